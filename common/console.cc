@@ -1,0 +1,62 @@
+// console.cc: the buffered standard output and the exit-1 path.
+#include "common/console.h"
+
+#include <cstddef>
+#include <new>
+
+#include "common/platform.h"
+
+namespace {
+
+constexpr size_t kFlushThreshold = 64 * 1024;
+
+// A fixed block, so that buffering a line never allocates and an
+// out-of-memory report can still be written.
+char g_buffer[kFlushThreshold];
+size_t g_used = 0;
+const char* g_program_name = "error";
+
+void Append(const char* data, size_t size) {
+  while (size > 0) {
+    if (g_used == sizeof(g_buffer)) FlushConsole();
+    size_t room = sizeof(g_buffer) - g_used;
+    size_t n = size < room ? size : room;
+    for (size_t i = 0; i < n; ++i) g_buffer[g_used + i] = data[i];
+    g_used += n;
+    data += n;
+    size -= n;
+  }
+}
+
+void OnOutOfMemory() { Fatal("out of memory"); }
+
+}  // namespace
+
+void WriteLine(std::string_view text) {
+  Append(text.data(), text.size());
+  Append("\r\n", 2);
+}
+
+void FlushConsole() {
+  if (g_used == 0) return;
+  size_t used = g_used;
+  g_used = 0;
+  if (!platform::WriteStandardOutput(g_buffer, used)) {
+    Fatal("cannot write to standard output");
+  }
+}
+
+void Fatal(std::string_view message) {
+  // Written in pieces: this path may run when no memory is left.
+  std::string_view name(g_program_name);
+  platform::WriteStandardError(name.data(), name.size());
+  platform::WriteStandardError(": ", 2);
+  platform::WriteStandardError(message.data(), message.size());
+  platform::WriteStandardError("\n", 1);
+  platform::ExitProcess(1);
+}
+
+void InitConsole(const char* program_name) {
+  g_program_name = program_name;
+  std::set_new_handler(OnOutOfMemory);
+}

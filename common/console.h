@@ -1,0 +1,26 @@
+// console.h: line output on standard output, and the program's fatal exit.
+//
+// Every message of both programs is a line on standard output ended by CR LF
+// on every platform. Lines are buffered and written in large blocks; when
+// standard output cannot take them the program ends through Fatal.
+#ifndef COMMON_CONSOLE_H_
+#define COMMON_CONSOLE_H_
+
+#include <string_view>
+
+// Appends |text| and CR LF to the standard output buffer.
+void WriteLine(std::string_view text);
+
+// Writes out whatever is buffered. Ends the program through Fatal when
+// standard output refuses it.
+void FlushConsole();
+
+// Prints "<program>: <message>" as one line on standard error and ends the
+// process with exit code 1. For failures that nothing else handles.
+[[noreturn]] void Fatal(std::string_view message);
+
+// Sets the program name used by Fatal and makes a failed allocation outside
+// TBuffer end the program through Fatal.
+void InitConsole(const char* program_name);
+
+#endif  // COMMON_CONSOLE_H_

@@ -1,0 +1,27 @@
+// inflate.h: InflateToSize, the one inflation routine of both programs.
+//
+// Two backends define it: inflate_libdeflate.cc (whole-buffer libdeflate)
+// and inflate_zlib.cc (zlib's inflate stream). The build links one.
+#ifndef COMMON_INFLATE_H_
+#define COMMON_INFLATE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/buffer.h"
+
+// Inflates the |input_size| bytes at |input| + |input_offset| as one zlib
+// stream (RFC 1950) and stores the result in |output| at |output_offset|.
+// Succeeds only when the stream ends properly, check value included, having
+// produced exactly |expected_size| bytes; bytes after the stream's end are
+// ignored. On failure (a damaged or cut-off stream, a wrong check value, any
+// other length, or no memory for the work) returns false and leaves |output|
+// untouched. |output| must hold at least |output_offset| + |expected_size|
+// bytes. Prints nothing.
+bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
+                   TBuffer* output, size_t output_offset, size_t expected_size);
+
+// The name of the backend, for tests and benchmarks: "libdeflate" or "zlib".
+const char* InflateBackendName();
+
+#endif  // COMMON_INFLATE_H_

@@ -1,0 +1,35 @@
+// inflate_common.h: the part of InflateToSize that both backends share.
+#ifndef COMMON_INFLATE_COMMON_H_
+#define COMMON_INFLATE_COMMON_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/buffer.h"
+
+namespace inflate_internal {
+
+// Deflate cannot expand input by more than about 1032 to 1, so a stream of
+// |input_size| bytes that claims more output can be refused before its
+// output buffer is allocated: a damaged size field then costs nothing.
+inline bool CannotReach(size_t input_size, size_t expected_size) {
+  const size_t kMaxRatio = 1032;
+  if (input_size > (SIZE_MAX - kMaxRatio) / kMaxRatio) return false;
+  return expected_size > input_size * kMaxRatio + kMaxRatio;
+}
+
+// Hands the inflated |work| buffer to |output|: when it fills |output|
+// exactly the two are swapped, so that the common case copies nothing.
+inline void Deliver(TBuffer* work, TBuffer* output, size_t output_offset) {
+  if (output_offset == 0 && output->size() == work->size()) {
+    output->Swap(*work);
+    return;
+  }
+  const uint8_t* from = work->data();
+  uint8_t* to = output->data() + output_offset;
+  for (size_t i = 0; i < work->size(); ++i) to[i] = from[i];
+}
+
+}  // namespace inflate_internal
+
+#endif  // COMMON_INFLATE_COMMON_H_

@@ -1,0 +1,82 @@
+// path_text.cc: separator-aware helpers shared by both backends.
+#include "common/path_text.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace {
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Length of the part of |path| that ".." never removes: a drive name and the
+// separator after it, or a leading run of separators.
+size_t RootLength(std::string_view path) {
+  size_t root = 0;
+  if (platform::kColonIsDriveSeparator && path.size() >= 2 && IsDriveLetter(path[0]) &&
+      path[1] == ':') {
+    root = 2;
+  }
+  while (root < path.size() && IsPathSeparator(path[root])) ++root;
+  return root;
+}
+
+}  // namespace
+
+std::string ResolveDotSegments(std::string_view path) {
+  size_t root = RootLength(path);
+  std::string result(path.substr(0, root));
+  // Start of each kept segment in |result|, so that ".." can drop the last.
+  std::vector<size_t> kept;
+  size_t pos = root;
+  while (pos <= path.size()) {
+    size_t end = pos;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+    std::string_view segment = path.substr(pos, end - pos);
+    bool has_separator = end < path.size();
+    if (segment == ".") {
+      // Nothing is kept for ".".
+    } else if (segment == "..") {
+      if (!kept.empty()) {
+        result.resize(kept.back());
+        kept.pop_back();
+      }
+    } else if (!segment.empty() || has_separator) {
+      kept.push_back(result.size());
+      result.append(segment);
+      if (has_separator) result.push_back(path[end]);
+    }
+    if (!has_separator) break;
+    pos = end + 1;
+  }
+  return result;
+}
+
+std::string_view DirectoryPart(std::string_view path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    char c = path[i - 1];
+    if (IsPathSeparator(c) || (c == ':' && platform::kColonIsDriveSeparator)) {
+      return path.substr(0, i);
+    }
+  }
+  return std::string_view();
+}
+
+bool IsAbsolutePath(std::string_view path) {
+  if (!path.empty() && IsPathSeparator(path[0])) return true;
+  return platform::kColonIsDriveSeparator && path.size() >= 2 && IsDriveLetter(path[0]) &&
+         path[1] == ':';
+}
+
+bool HasParentSegment(std::string_view path) {
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = pos;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+    if (path.substr(pos, end - pos) == "..") return true;
+    if (end == path.size()) break;
+    pos = end + 1;
+  }
+  return false;
+}

@@ -1,0 +1,110 @@
+// platform.h: the operating-system services of the common frame.
+//
+// Two backends define everything declared here: platform_posix.cc and
+// platform_win32.cc. The build compiles exactly one of them; nothing else in
+// the project includes a system header of either platform or tests which one
+// it runs on. Paths are 8-bit text. On POSIX a backslash in a path handed to
+// these routines is read as a directory separator, as it is on Windows.
+#ifndef COMMON_PLATFORM_H_
+#define COMMON_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// True when a colon ends a drive name ("C:"), so that it counts as a
+// directory separator in a pattern and makes a path absolute.
+extern const bool kColonIsDriveSeparator;
+
+// True when the file system compares directory names without regard to case.
+extern const bool kFileNamesIgnoreCase;
+
+// Appends to |names| the names (without directory) of the files that match
+// |pattern|, directories excluded, in the order the platform delivers them.
+// Returns false when nothing can be searched (for instance, the directory
+// does not exist); |names| may then be empty as well.
+bool FindFiles(const std::string& pattern, std::vector<std::string>* names);
+
+// The path of the running program's executable file; empty when unknown.
+std::string ExecutablePath();
+
+// InternalName and FileVersion of the version record of the file at |path|.
+// Each is left empty when the record lacks it. Returns false when the file
+// has no version record at all.
+bool ReadVersionRecord(const std::string& path, std::string* internal_name,
+                       std::string* file_version);
+
+// The current working directory, as an absolute path; empty on failure.
+std::string CurrentDirectory();
+
+// |path| made absolute against the current directory, with "." and ".."
+// segments resolved; both "/" and "\" count as separators. Empty on failure.
+std::string FullPathName(const std::string& path);
+
+// Creates the directory |path|. True when it was created or a directory of
+// that name exists already.
+bool MakeDirectory(const std::string& path);
+
+// Writes all |size| bytes to standard output or standard error. False when
+// the stream cannot take them.
+bool WriteStandardOutput(const void* data, size_t size);
+bool WriteStandardError(const void* data, size_t size);
+
+// Ends the process at once with |code|, without running destructors.
+[[noreturn]] void ExitProcess(int code);
+
+// One open binary file. The handle is opaque so that this header needs no
+// system header; only the backend knows what it holds.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing regular file for reading; other processes may read it
+  // but not write it. A directory is never opened. The file stands at 0.
+  bool OpenForReading(const std::string& path);
+
+  // Creates |path| for reading and writing, replacing an existing file with
+  // an empty one; other processes may read and write it meanwhile. Makes no
+  // directories.
+  bool Create(const std::string& path);
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+
+  // Reads up to |size| bytes at the current position into |out| and stores
+  // the count that arrived in |*done|; stops early only at the end of the
+  // file. False when the system reports a failure.
+  bool Read(void* out, size_t size, size_t* done);
+
+  // Reads exactly |size| bytes at |offset|. False on a failure or when fewer
+  // bytes arrive. The position afterwards is the backend's: callers that mix
+  // ReadAt with Read call Seek first.
+  bool ReadAt(uint64_t offset, void* out, size_t size);
+
+  // Moves the position to |offset| from the start of the file.
+  bool Seek(uint64_t offset);
+
+  // The size of the open file in bytes; false when it cannot be told.
+  bool Size(uint64_t* size);
+
+  // Writes all |size| bytes at the current position. False on a failure or
+  // a short write.
+  bool Write(const void* data, size_t size);
+
+  // Closes the file; harmless when it is not open. False when the system
+  // reports that buffered data could not be stored.
+  bool Close();
+
+ private:
+  static constexpr intptr_t kNoHandle = -1;
+  intptr_t handle_ = kNoHandle;
+};
+
+}  // namespace platform
+
+#endif  // COMMON_PLATFORM_H_

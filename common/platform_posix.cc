@@ -1,0 +1,204 @@
+// platform_posix.cc: the POSIX backend of platform.h.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/path_text.h"
+#include "common/platform.h"
+#include "common/version_record.h"
+#include "common/wildcard_match.h"
+
+namespace platform {
+
+const bool kColonIsDriveSeparator = false;
+const bool kFileNamesIgnoreCase = false;
+
+namespace {
+
+// Backslashes are directory separators for the programs on every platform.
+std::string NativePath(const std::string& path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+}
+
+bool IsDirectoryPath(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FindFiles(const std::string& pattern, std::vector<std::string>* names) {
+  std::string native = NativePath(pattern);
+  size_t slash = native.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  std::string name_pattern = slash == std::string::npos ? native : native.substr(slash + 1);
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> found;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatch(name_pattern, name)) continue;
+    // Only a directory is excluded; a link counts as what it leads to.
+    if (entry->d_type == DT_DIR) continue;
+    if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+        IsDirectoryPath(directory + "/" + name)) {
+      continue;
+    }
+    found.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  names->insert(names->end(), found.begin(), found.end());
+  return true;
+}
+
+std::string ExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer));
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof(buffer)) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+bool ReadVersionRecord(const std::string& path, std::string* internal_name,
+                       std::string* file_version) {
+  // The only record a POSIX executable carries is its own, compiled in.
+  std::string own = ExecutablePath();
+  if (own.empty()) return false;
+  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  bool is_own = own == resolved;
+  std::free(resolved);
+  if (!is_own) return false;
+  *internal_name = kProgramVersionRecord.internal_name;
+  *file_version = kProgramVersionRecord.file_version;
+  return true;
+}
+
+std::string CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof(buffer)) == nullptr) return std::string();
+  return buffer;
+}
+
+std::string FullPathName(const std::string& path) {
+  std::string native = NativePath(path);
+  if (native.empty() || native[0] != '/') {
+    std::string current = CurrentDirectory();
+    if (current.empty()) return std::string();
+    native = current + "/" + native;
+  }
+  return ResolveDotSegments(native);
+}
+
+bool MakeDirectory(const std::string& path) {
+  std::string native = NativePath(path);
+  if (::mkdir(native.c_str(), 0777) == 0) return true;
+  return errno == EEXIST && IsDirectoryPath(native);
+}
+
+bool WriteStandardOutput(const void* data, size_t size) { return WriteAll(1, data, size); }
+
+bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data, size); }
+
+void ExitProcess(int code) { ::_exit(code); }
+
+File::~File() { Close(); }
+
+bool File::OpenForReading(const std::string& path) {
+  Close();
+  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool File::Create(const std::string& path) {
+  Close();
+  int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool File::Read(void* out, size_t size, size_t* done) {
+  char* p = static_cast<char*>(out);
+  size_t total = 0;
+  while (total < size) {
+    ssize_t n = ::read(static_cast<int>(handle_), p + total, size - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *done = total;
+      return false;
+    }
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  *done = total;
+  return true;
+}
+
+bool File::ReadAt(uint64_t offset, void* out, size_t size) {
+  char* p = static_cast<char*>(out);
+  size_t total = 0;
+  while (total < size) {
+    ssize_t n = ::pread(static_cast<int>(handle_), p + total, size - total,
+                        static_cast<off_t>(offset + total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    total += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool File::Seek(uint64_t offset) {
+  return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool File::Size(uint64_t* size) {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool File::Write(const void* data, size_t size) {
+  return WriteAll(static_cast<int>(handle_), data, size);
+}
+
+bool File::Close() {
+  if (handle_ == kNoHandle) return true;
+  int result = ::close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
+  return result == 0;
+}
+
+}  // namespace platform
