@@ -17,7 +17,8 @@
 // ignored. On failure (a damaged or cut-off stream, a wrong check value, any
 // other length, or no memory for the work) returns false and leaves |output|
 // untouched. |output| must hold at least |output_offset| + |expected_size|
-// bytes. Prints nothing.
+// bytes, or, with |output_offset| 0, may be shorter: it then becomes
+// |expected_size| bytes long on success. Prints nothing.
 bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
                    TBuffer* output, size_t output_offset, size_t expected_size);
 

@@ -18,10 +18,10 @@ inline bool CannotReach(size_t input_size, size_t expected_size) {
   return expected_size > input_size * kMaxRatio + kMaxRatio;
 }
 
-// Hands the inflated |work| buffer to |output|: when it fills |output|
-// exactly the two are swapped, so that the common case copies nothing.
+// Hands the inflated |work| buffer to |output|: when it starts at 0 and
+// fills all of |output| the two are swapped, so that nothing is copied.
 inline void Deliver(TBuffer* work, TBuffer* output, size_t output_offset) {
-  if (output_offset == 0 && output->size() == work->size()) {
+  if (output_offset == 0 && output->size() <= work->size()) {
     output->Swap(*work);
     return;
   }

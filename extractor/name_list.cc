@@ -1,0 +1,131 @@
+// name_list.cc: parsing the name file and the hash index over its lines.
+#include "extractor/name_list.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "common/console.h"
+#include "common/files.h"
+#include "common/platform.h"
+#include "extractor/name_hash.h"
+
+namespace {
+
+const char kCannotReadLine[] = "error: cannot read name file";
+
+// Spreads the hash over the slot bits: name hashes of similar paths differ
+// mostly in their low bits.
+size_t SlotOf(uint32_t hash, size_t mask) {
+  return static_cast<size_t>((hash * 0x9E3779B1u) ^ (hash >> 15)) & mask;
+}
+
+size_t CountLines(const char* begin, const char* end) {
+  size_t count = 0;
+  const char* p = begin;
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (lf == nullptr) return count + 1;  // A last line without a line end.
+    ++count;
+    p = static_cast<const char*>(lf) + 1;
+  }
+  return count;
+}
+
+// Drops every CR from the line at |line| of |*length| bytes, in place: the
+// one before LF is part of the line end, any other is dropped by rule.
+void DropCarriageReturns(char* line, size_t* length) {
+  if (std::memchr(line, '\r', *length) == nullptr) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < *length; ++i) {
+    if (line[i] != '\r') line[kept++] = line[i];
+  }
+  *length = kept;
+}
+
+// Reads the whole of the open |file| in one read of its size, then on to
+// the end in case it grew meanwhile; a read failure ends the program.
+std::string ReadWholeFile(platform::File* file) {
+  uint64_t size = 0;
+  std::string text;
+  if (file->Size(&size) && size < SIZE_MAX / 2) text.resize(static_cast<size_t>(size));
+  size_t done = 0;
+  if (!file->Read(text.data(), text.size(), &done)) Fatal("error reading the name file");
+  text.resize(done);
+  char chunk[64 * 1024];
+  do {
+    if (!file->Read(chunk, sizeof(chunk), &done)) Fatal("error reading the name file");
+    text.append(chunk, done);
+  } while (done > 0);
+  return text;
+}
+
+}  // namespace
+
+void TNameList::Parse(std::string text) {
+  text_ = std::move(text);
+  size_t end_of_text = text_.find('\x1A');
+  if (end_of_text != std::string::npos) text_.resize(end_of_text);
+  char* begin = text_.data();
+  char* end = begin + text_.size();
+  // First pass: count the lines, so that the list is allocated once.
+  entries_.clear();
+  entries_.reserve(CountLines(begin, end));
+  // Second pass: one entry per line.
+  char* p = begin;
+  while (p < end) {
+    char* lf = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    char* line_end = lf != nullptr ? lf : end;
+    size_t length = static_cast<size_t>(line_end - p);
+    DropCarriageReturns(p, &length);
+    std::string_view line(p, length);
+    entries_.push_back(Entry{static_cast<size_t>(p - begin), length, HashName(HashedText(line))});
+    p = line_end + (lf != nullptr ? 1 : 0);
+  }
+  BuildIndex();
+}
+
+void TNameList::BuildIndex() {
+  size_t slots = 16;
+  while (slots < entries_.size() * 2) slots *= 2;
+  slots_.assign(slots, 0);
+  slot_mask_ = slots - 1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    uint32_t hash = entries_[i].hash;
+    size_t slot = SlotOf(hash, slot_mask_);
+    // A later line with the same key takes the slot of the earlier one.
+    while (slots_[slot] != 0 && entries_[slots_[slot] - 1].hash != hash) {
+      slot = (slot + 1) & slot_mask_;
+    }
+    slots_[slot] = i + 1;
+  }
+}
+
+std::string_view TNameList::Lookup(uint32_t hash) const {
+  if (slots_.empty()) return std::string_view();
+  size_t slot = SlotOf(hash, slot_mask_);
+  while (slots_[slot] != 0) {
+    const Entry& entry = entries_[slots_[slot] - 1];
+    if (entry.hash == hash) return PathName(entry);
+    slot = (slot + 1) & slot_mask_;
+  }
+  return std::string_view();
+}
+
+bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list) {
+  *list = std::make_unique<TNameList>();
+  platform::File file;
+  // An empty path names no file; it is not left to the platform to guess.
+  if (path.empty() || !OpenForReading(&file, path)) {
+    WriteLine(kCannotReadLine);
+    return false;
+  }
+  std::string text = ReadWholeFile(&file);
+  file.Close();
+  (*list)->Parse(std::move(text));
+  return true;
+}
+
+std::string_view LookupName(const TNameList* list, uint32_t hash) {
+  return list == nullptr ? std::string_view() : list->Lookup(hash);
+}

@@ -1,0 +1,58 @@
+// name_list.h: the table from name hash to path name, read from a name file.
+#ifndef EXTRACTOR_NAME_LIST_H_
+#define EXTRACTOR_NAME_LIST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One entry per line of the name file, in file order, with a hash index in
+// which the last line of each key wins.
+class TNameList {
+ public:
+  // Fills the list from the text of a name file. Lines end at LF or CR LF; a
+  // CR not followed by LF is dropped from its line; a byte 0x1A ends the
+  // text. Empty lines are entries like any other.
+  void Parse(std::string text);
+
+  // The path name of the last line whose hash is |hash|; empty when there
+  // is none (or that line is empty).
+  std::string_view Lookup(uint32_t hash) const;
+
+  size_t size() const { return entries_.size(); }
+
+  struct Entry {
+    size_t offset;  // Of the path name in text_.
+    size_t length;
+    uint32_t hash;
+  };
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::string_view PathName(const Entry& entry) const {
+    return std::string_view(text_).substr(entry.offset, entry.length);
+  }
+
+ private:
+  void BuildIndex();
+
+  // All path names live in the one text they were read in, compacted in
+  // place where lone CRs were dropped.
+  std::string text_;
+  std::vector<Entry> entries_;
+  // Open addressing over entry indexes + 1 (0 marks a free slot), keyed by
+  // the hash itself, which stands for its key text one to one.
+  std::vector<size_t> slots_;
+  size_t slot_mask_ = 0;
+};
+
+// Reads the name file at |path| into |*list| (created empty first). Prints
+// "error: cannot read name file" and returns false when the file cannot be
+// opened. A failure while reading an opened file ends the program.
+bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list);
+
+// The path name stored under |hash|, or empty text when |list| is null.
+std::string_view LookupName(const TNameList* list, uint32_t hash);
+
+#endif  // EXTRACTOR_NAME_LIST_H_

@@ -1,0 +1,46 @@
+// names_output.cc: the buffered names output file.
+#include "extractor/names_output.h"
+
+#include "common/console.h"
+
+namespace {
+
+constexpr size_t kFlushThreshold = 64 * 1024;
+
+}  // namespace
+
+NamesOutput::~NamesOutput() { Close(); }
+
+bool NamesOutput::Create(const std::string& path) {
+  path_ = path;
+  to_console_ = path.empty();
+  if (to_console_) return true;
+  // Made like the file of an entry, but without directories: the user named
+  // it, and a missing directory is an error to report.
+  return file_.Create(path);
+}
+
+void NamesOutput::WriteLine(std::string_view line) {
+  if (to_console_) {
+    ::WriteLine(line);
+    return;
+  }
+  if (!file_.IsOpen()) return;
+  buffer_.append(line);
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kFlushThreshold) Flush();
+}
+
+void NamesOutput::Flush() {
+  if (!buffer_.empty() && !failed_ && !file_.Write(buffer_.data(), buffer_.size())) {
+    failed_ = true;
+  }
+  buffer_.clear();
+}
+
+void NamesOutput::Close() {
+  if (!file_.IsOpen()) return;
+  Flush();
+  if (!file_.Close()) failed_ = true;
+  if (failed_) ::WriteLine("error writing to " + path_);
+}

@@ -1,0 +1,39 @@
+// names_output.h: the names output file, where harvested candidates go.
+#ifndef EXTRACTOR_NAMES_OUTPUT_H_
+#define EXTRACTOR_NAMES_OUTPUT_H_
+
+#include <string>
+#include <string_view>
+
+#include "common/platform.h"
+
+// One candidate per line, each ended by CR LF, buffered. An empty path means
+// standard output, where the lines mix with the progress lines in order.
+class NamesOutput {
+ public:
+  NamesOutput() = default;
+  NamesOutput(const NamesOutput&) = delete;
+  NamesOutput& operator=(const NamesOutput&) = delete;
+  ~NamesOutput();
+
+  // Creates |path|, replacing an existing file. False when it cannot be
+  // created; the caller reports it.
+  bool Create(const std::string& path);
+
+  void WriteLine(std::string_view line);
+
+  // Writes out what is buffered and closes the file. When any write failed,
+  // prints "error writing to %s" once.
+  void Close();
+
+ private:
+  void Flush();
+
+  std::string path_;
+  bool to_console_ = false;
+  bool failed_ = false;
+  platform::File file_;
+  std::string buffer_;
+};
+
+#endif  // EXTRACTOR_NAMES_OUTPUT_H_

@@ -1,0 +1,15 @@
+// output_name.cc: fallback names and the confinement check.
+#include "extractor/output_name.h"
+
+#include "common/path_text.h"
+#include "common/text.h"
+
+const char kUnsafeOutputNameLine[] = "    unsafe output name";
+
+std::string FallbackName(const std::string& archive_name, uint32_t hash) {
+  return archive_name + "_" + HexKey(hash) + ".dat";
+}
+
+bool IsSafeOutputName(std::string_view name) {
+  return !IsAbsolutePath(name) && !HasParentSegment(name);
+}
