@@ -1,0 +1,237 @@
+// platform_win32.cc: the Win32 backend of platform.h.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace platform {
+
+const bool kColonIsDriveSeparator = true;
+const bool kFileNamesIgnoreCase = true;
+
+namespace {
+
+// Largest request handed to one ReadFile or WriteFile call. A DWORD could
+// take more, but reads of many megabytes at once fail on some network file
+// systems (ERROR_NO_SYSTEM_RESOURCES); a loop of large chunks costs nothing.
+constexpr size_t kFileChunk = 32u << 20;
+
+// Consoles before Windows 8 refuse single writes much beyond this size
+// (ERROR_NOT_ENOUGH_MEMORY), so standard streams are written in pieces.
+constexpr size_t kStandardChunk = 16u << 10;
+
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+DWORD ChunkSize(size_t size, size_t limit) {
+  return static_cast<DWORD>(size < limit ? size : limit);
+}
+
+bool WriteAll(HANDLE handle, const void* data, size_t size, size_t chunk) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(handle, p, ChunkSize(size, chunk), &written, nullptr) || written == 0) {
+      return false;
+    }
+    p += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool WriteStandard(DWORD which, const void* data, size_t size) {
+  HANDLE handle = ::GetStdHandle(which);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
+  return WriteAll(handle, data, size, kStandardChunk);
+}
+
+// Calls |fill|(size, buffer), which returns the length written or, when the
+// buffer is too small, the size needed with its NUL; the text on success,
+// empty when the call fails.
+template <typename Fill>
+std::string GrowingText(Fill fill) {
+  std::string text(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = fill(static_cast<DWORD>(text.size()), text.data());
+    if (n == 0) return std::string();
+    if (n < text.size()) {
+      text.resize(n);
+      return text;
+    }
+    text.resize(n);
+  }
+}
+
+// The text of the string value |name| in |block|, up to its first NUL;
+// false when the record lacks the value.
+bool QueryString(const void* block, const std::string& name, std::string* value) {
+  void* text = nullptr;
+  UINT length = 0;
+  if (!::VerQueryValueA(block, name.c_str(), &text, &length) || text == nullptr) return false;
+  const char* chars = static_cast<const char*>(text);
+  value->assign(chars, ::strnlen(chars, length));
+  return true;
+}
+
+// Reads the values from a version record already loaded into |block|.
+void ReadValues(const void* block, std::string* internal_name, std::string* file_version) {
+  void* table = nullptr;
+  UINT length = 0;
+  if (!::VerQueryValueA(block, "\\VarFileInfo\\Translation", &table, &length) ||
+      table == nullptr || length < 2 * sizeof(WORD)) {
+    return;
+  }
+  // The first entry: a language and a code page, one WORD each.
+  WORD entry[2];
+  std::memcpy(entry, table, sizeof(entry));
+  char prefix[32];
+  std::snprintf(prefix, sizeof(prefix), "\\StringFileInfo\\%04X%04X\\", entry[0], entry[1]);
+  QueryString(block, std::string(prefix) + "InternalName", internal_name);
+  QueryString(block, std::string(prefix) + "FileVersion", file_version);
+}
+
+}  // namespace
+
+bool FindFiles(const std::string& pattern, std::vector<std::string>* names) {
+  WIN32_FIND_DATAA data;
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) {
+    // An empty result is a search that worked; anything else could not run.
+    DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+  }
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      names->push_back(data.cFileName);
+    }
+  } while (::FindNextFileA(search, &data));
+  ::FindClose(search);
+  return true;
+}
+
+std::string ExecutablePath() {
+  char buffer[MAX_PATH];
+  DWORD n = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  // A full buffer means the path was cut short.
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  return std::string(buffer, n);
+}
+
+bool ReadVersionRecord(const std::string& path, std::string* internal_name,
+                       std::string* file_version) {
+  DWORD ignored = 0;
+  DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return false;
+  // malloc, not new: a record too large for memory leaves the banner empty
+  // rather than ending the program through the new handler.
+  void* block = std::malloc(size);
+  if (block == nullptr) return false;
+  bool loaded = ::GetFileVersionInfoA(path.c_str(), 0, size, block) != 0;
+  if (loaded) ReadValues(block, internal_name, file_version);
+  std::free(block);
+  return loaded;
+}
+
+std::string CurrentDirectory() {
+  return GrowingText([](DWORD size, char* buffer) { return ::GetCurrentDirectoryA(size, buffer); });
+}
+
+std::string FullPathName(const std::string& path) {
+  return GrowingText([&path](DWORD size, char* buffer) {
+    return ::GetFullPathNameA(path.c_str(), size, buffer, nullptr);
+  });
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool WriteStandardOutput(const void* data, size_t size) {
+  return WriteStandard(STD_OUTPUT_HANDLE, data, size);
+}
+
+bool WriteStandardError(const void* data, size_t size) {
+  return WriteStandard(STD_ERROR_HANDLE, data, size);
+}
+
+void ExitProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }
+
+File::~File() { Close(); }
+
+bool File::OpenForReading(const std::string& path) {
+  Close();
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory is never opened.
+  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+bool File::Create(const std::string& path) {
+  Close();
+  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+bool File::Read(void* out, size_t size, size_t* done) {
+  char* p = static_cast<char*>(out);
+  size_t total = 0;
+  while (total < size) {
+    DWORD n = 0;
+    if (!::ReadFile(AsHandle(handle_), p + total, ChunkSize(size - total, kFileChunk), &n,
+                    nullptr)) {
+      *done = total;
+      return false;
+    }
+    if (n == 0) break;
+    total += n;
+  }
+  *done = total;
+  return true;
+}
+
+bool File::ReadAt(uint64_t offset, void* out, size_t size) {
+  if (!Seek(offset)) return false;
+  size_t done = 0;
+  return Read(out, size, &done) && done == size;
+}
+
+bool File::Seek(uint64_t offset) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return offset <= INT64_MAX &&
+         ::SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) != 0;
+}
+
+bool File::Size(uint64_t* size) {
+  LARGE_INTEGER file_size;
+  if (!::GetFileSizeEx(AsHandle(handle_), &file_size)) return false;
+  *size = static_cast<uint64_t>(file_size.QuadPart);
+  return true;
+}
+
+bool File::Write(const void* data, size_t size) {
+  return WriteAll(AsHandle(handle_), data, size, kFileChunk);
+}
+
+bool File::Close() {
+  if (handle_ == kNoHandle) return true;
+  BOOL closed = ::CloseHandle(AsHandle(handle_));
+  handle_ = kNoHandle;
+  return closed != 0;
+}
+
+}  // namespace platform
