@@ -1,0 +1,255 @@
+"""Builders for the input files of the end-to-end suite.
+
+Archives are assembled byte by byte here, with real zlib streams from Python's
+zlib, so that a case can also build the damaged archives that the extractor
+has to survive: wrong offsets and sizes, cut-off streams, a directory that
+claims more entries than it holds.
+
+Texts that reach the programs (names, name-file lines) are bytes; a str is
+accepted wherever a text is taken and encoded as Latin-1, which maps every
+code point below 256 to the byte of the same value.
+"""
+
+import struct
+import zlib
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Optional, Union
+
+Text = Union[bytes, str]
+
+SPEECH_PREFIX = b"audio/speech/"
+
+
+def as_bytes(text: Text) -> bytes:
+    return text.encode("latin-1") if isinstance(text, str) else bytes(text)
+
+
+def hash_name(text: Text) -> int:
+    """The 32-bit name hash of a text: h = h * 131 + signed byte, wrapping."""
+    h = 0
+    for b in as_bytes(text):
+        signed = b - 256 if b >= 0x80 else b
+        h = (h * 131 + signed) & 0xFFFFFFFF
+    return h
+
+
+def hash_key(value: int) -> str:
+    """A hash written as the 8 upper-case hexadecimal digits the programs print."""
+    return "%08X" % (value & 0xFFFFFFFF)
+
+
+def extension_of(line: Text) -> bytes:
+    """The extension: from the last '.' on, unless a '\\' or ':' comes after it.
+
+    A forward slash does not end the search, so "a.b/c" has the extension ".b/c".
+    """
+    line = as_bytes(line)
+    for i in range(len(line) - 1, -1, -1):
+        c = line[i:i + 1]
+        if c == b".":
+            return line[i:]
+        if c in (b"\\", b":"):
+            return b""
+    return b""
+
+
+def hashed_text(line: Text) -> bytes:
+    """The part of a name-file line that is hashed.
+
+    A line that begins with "audio/speech/" is hashed on what follows the
+    prefix, without the extension; every other line is hashed whole.
+    """
+    line = as_bytes(line)
+    if not line.startswith(SPEECH_PREFIX):
+        return line
+    rest = line[len(SPEECH_PREFIX):]
+    ext = extension_of(line)
+    return rest[:len(rest) - len(ext)] if ext else rest
+
+
+def line_hash(line: Text) -> int:
+    """The hash under which the name list files a name-file line."""
+    return hash_name(hashed_text(line))
+
+
+def fallback_name(archive_name: Text, value: int) -> bytes:
+    """The name of an entry the name list has no name for: ARCHIVE_HASHKEY.dat."""
+    return as_bytes(archive_name) + b"_" + hash_key(value).encode() + b".dat"
+
+
+@dataclass
+class Entry:
+    """One stored file of an archive, with overrides for damaged fields.
+
+    The hash comes from `hash` when given, else from `name` through the
+    name-file rule (speech prefix included), else it is 0. `data` are the
+    file's bytes once unpacked; with `packed` they are stored as a zlib
+    stream (VT7A only). Overrides:
+      offset       the Offset field, instead of where the bytes really are
+      size         the Size field, instead of len(data)
+      packed_size  the PackedSize field, instead of the stored length
+      truncate     store only the first so many bytes of the stream/data
+      trailing     bytes stored after the stream/data (counted in PackedSize)
+      stored       the stored bytes verbatim, instead of data/stream
+    """
+    data: bytes = b""
+    name: Optional[Text] = None
+    hash: Optional[int] = None
+    packed: bool = False
+    offset: Optional[int] = None
+    size: Optional[int] = None
+    packed_size: Optional[int] = None
+    truncate: Optional[int] = None
+    trailing: bytes = b""
+    stored: Optional[bytes] = None
+
+    @property
+    def hash_value(self) -> int:
+        if self.hash is not None:
+            return self.hash & 0xFFFFFFFF
+        if self.name is not None:
+            return line_hash(self.name)
+        return 0
+
+    @property
+    def key(self) -> str:
+        return hash_key(self.hash_value)
+
+    def natural_size(self, packing: bool = True) -> int:
+        """The Size field when not overridden: the length once unpacked."""
+        if self.stored is not None and not (packing and self.packed):
+            return len(self.stored)
+        return len(self.data)
+
+    def stored_bytes(self, packing: bool = True) -> bytes:
+        if self.stored is not None:
+            body = self.stored
+        elif packing and self.packed:
+            body = zlib.compress(self.data)
+        else:
+            body = self.data
+        if self.truncate is not None:
+            body = body[:self.truncate]
+        return body + self.trailing
+
+
+def _u32(value: int) -> bytes:
+    return struct.pack("<I", value & 0xFFFFFFFF)
+
+
+def _layout(entries, header_size, entry_size, packing):
+    """Places the stored bytes after the directory; returns (placed, blob)."""
+    data_start = header_size + entry_size * len(entries)
+    placed = []
+    blob = bytearray()
+    for entry in entries:
+        body = entry.stored_bytes(packing)
+        placed.append((entry, data_start + len(blob), body))
+        blob += body
+    return placed, bytes(blob)
+
+
+def vt7a(entries=(), entry_count: Optional[int] = None, unused=(0, 0),
+         cut: Optional[int] = None, extra: bytes = b"") -> bytes:
+    """A VT7A archive: "VT7A", two unused words, EntryCount, 16-byte entries.
+
+    `entry_count` overrides the count written in the header, `cut` truncates
+    the whole file to that many bytes, `extra` is appended at the very end.
+    """
+    entries = list(entries)
+    placed, blob = _layout(entries, 16, 16, packing=True)
+    count = len(entries) if entry_count is None else entry_count
+    out = bytearray(b"VT7A" + _u32(unused[0]) + _u32(unused[1]) + _u32(count))
+    for entry, where, body in placed:
+        if entry.packed_size is not None:
+            packed_size = entry.packed_size
+        elif entry.packed:
+            packed_size = len(body)
+        else:
+            packed_size = 0
+        out += _u32(entry.hash_value)
+        out += _u32(where if entry.offset is None else entry.offset)
+        out += _u32(entry.natural_size() if entry.size is None else entry.size)
+        out += _u32(packed_size)
+    out += blob + extra
+    return bytes(out if cut is None else out[:cut])
+
+
+def vsa(entries=(), entry_count: Optional[int] = None, cut: Optional[int] = None,
+        extra: bytes = b"") -> bytes:
+    """A VSA archive: "AUFS", EntryCount, 12-byte entries; data stored as is.
+
+    An entry's `packed` is ignored here (VSA holds no packed data): its
+    `data` are stored as they are. To store a zlib stream in a VSA archive,
+    give the stream as `data`.
+    """
+    entries = list(entries)
+    placed, blob = _layout(entries, 8, 12, packing=False)
+    count = len(entries) if entry_count is None else entry_count
+    out = bytearray(b"AUFS" + _u32(count))
+    for entry, where, body in placed:
+        out += _u32(entry.hash_value)
+        out += _u32(where if entry.offset is None else entry.offset)
+        out += _u32(entry.natural_size(False) if entry.size is None else entry.size)
+    out += blob + extra
+    return bytes(out if cut is None else out[:cut])
+
+
+def name_file_bytes(lines, newline: bytes = b"\n", final_newline: bool = True) -> bytes:
+    """The bytes of a name file holding `lines`, each ended by `newline`."""
+    body = newline.join(as_bytes(line) for line in lines)
+    if lines and final_newline:
+        body += newline
+    return body
+
+
+def write_name_file(path: Path, lines, newline: bytes = b"\n",
+                    final_newline: bool = True) -> Path:
+    """Writes a name file with LF (the default) or CR LF (newline=b"\\r\\n")."""
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(name_file_bytes(list(lines), newline, final_newline))
+    return path
+
+
+def write_file(path: Path, data: bytes) -> Path:
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data)
+    return path
+
+
+def read_tree(root: Path, exclude=()) -> dict:
+    """Every regular file below `root` as {relative/posix/path: bytes}.
+
+    `exclude` names top-level entries (such as the inputs a case wrote
+    itself) to leave out, so that what remains is what the program wrote.
+    """
+    root = Path(root)
+    excluded = {str(e) for e in exclude}
+    files = {}
+    for path in sorted(root.rglob("*")):
+        rel = path.relative_to(root).as_posix()
+        if rel.split("/")[0] in excluded or rel in excluded:
+            continue
+        if path.is_file():
+            files[rel] = path.read_bytes()
+    return files
+
+
+def list_dirs(root: Path) -> list:
+    """Every directory below `root` as a sorted list of relative posix paths."""
+    root = Path(root)
+    return sorted(p.relative_to(root).as_posix() for p in root.rglob("*") if p.is_dir())
+
+
+def crlf(*lines: Text) -> bytes:
+    """The exact console bytes of the given lines: each ended by CR LF."""
+    return b"".join(as_bytes(line) + b"\r\n" for line in lines)
+
+
+def progress(entry_or_hash, name: Text) -> bytes:
+    """The progress line of an entry (without its line end)."""
+    value = entry_or_hash.hash_value if isinstance(entry_or_hash, Entry) else entry_or_hash
+    return b"  " + hash_key(value).encode() + b" " + as_bytes(name)
