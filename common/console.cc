@@ -15,6 +15,7 @@ constexpr size_t kFlushThreshold = 64 * 1024;
 char g_buffer[kFlushThreshold];
 size_t g_used = 0;
 const char* g_program_name = "error";
+std::string* g_sink = nullptr;
 
 void Append(const char* data, size_t size) {
   while (size > 0) {
@@ -41,6 +42,10 @@ void FlushConsole() {
   if (g_used == 0) return;
   size_t used = g_used;
   g_used = 0;
+  if (g_sink != nullptr) {
+    g_sink->append(g_buffer, used);
+    return;
+  }
   if (!platform::WriteStandardOutput(g_buffer, used)) {
     Fatal("cannot write to standard output");
   }
@@ -54,6 +59,11 @@ void Fatal(std::string_view message) {
   platform::WriteStandardError(message.data(), message.size());
   platform::WriteStandardError("\n", 1);
   platform::ExitProcess(1);
+}
+
+void SetConsoleSink(std::string* sink) {
+  FlushConsole();
+  g_sink = sink;
 }
 
 void InitConsole(const char* program_name) {

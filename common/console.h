@@ -6,6 +6,7 @@
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
 
+#include <string>
 #include <string_view>
 
 // Appends |text| and CR LF to the standard output buffer.
@@ -18,6 +19,10 @@ void FlushConsole();
 // Prints "<program>: <message>" as one line on standard error and ends the
 // process with exit code 1. For failures that nothing else handles.
 [[noreturn]] void Fatal(std::string_view message);
+
+// Makes FlushConsole append to |*sink| instead of standard output, until it
+// is called again with null. For tests that check what a routine printed.
+void SetConsoleSink(std::string* sink);
 
 // Sets the program name used by Fatal and makes a failed allocation outside
 // TBuffer end the program through Fatal.

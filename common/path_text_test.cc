@@ -1,0 +1,39 @@
+#include "common/path_text.h"
+
+#include <gtest/gtest.h>
+
+#include "common/platform.h"
+
+TEST(PathText, ResolveDotSegments) {
+  struct Case {
+    const char* path;
+    const char* resolved;
+  } cases[] = {
+      {"a/b/c", "a/b/c"},   {"a/./b", "a/b"},      {"a/x/../b", "a/b"},
+      {"/a/../../b", "/b"}, {"a\\x\\..\\b", "a\\b"}, {"./a", "a"},
+      {"a/b/", "a/b/"},     {"a/..", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.resolved, ResolveDotSegments(c.path)) << c.path;
+}
+
+TEST(PathText, DirectoryPartCountsBothSlashes) {
+  EXPECT_EQ("data/", DirectoryPart("data/x.vt7a"));
+  EXPECT_EQ("data\\sub\\", DirectoryPart("data\\sub\\x.vt7a"));
+  EXPECT_EQ("a\\b/", DirectoryPart("a\\b/*"));
+  EXPECT_EQ("", DirectoryPart("x.vt7a"));
+  EXPECT_EQ(platform::kColonIsDriveSeparator ? "C:" : "", DirectoryPart("C:x.vt7a"));
+}
+
+TEST(PathText, AbsoluteAndParentSegments) {
+  EXPECT_TRUE(IsAbsolutePath("/etc/x"));
+  EXPECT_TRUE(IsAbsolutePath("\\x"));
+  EXPECT_FALSE(IsAbsolutePath("a/b"));
+  EXPECT_EQ(platform::kColonIsDriveSeparator, IsAbsolutePath("C:x"));
+  EXPECT_TRUE(HasParentSegment(".."));
+  EXPECT_TRUE(HasParentSegment("a/../b"));
+  EXPECT_TRUE(HasParentSegment("a\\..\\b"));
+  EXPECT_TRUE(HasParentSegment("a/.."));
+  EXPECT_FALSE(HasParentSegment("a/..b/c"));
+  EXPECT_FALSE(HasParentSegment("a/b..")); 
+  EXPECT_FALSE(HasParentSegment("a/./b"));
+}

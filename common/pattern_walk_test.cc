@@ -1,0 +1,65 @@
+#include "common/pattern_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/platform.h"
+#include "tests/test_util.h"
+
+namespace {
+
+struct FakeHeader {
+  char first = 0;
+};
+
+// A format whose files begin with "F".
+bool ReadFakeHeader(platform::File* file, FakeHeader* header) {
+  size_t done = 0;
+  return file->Read(&header->first, 1, &done) && done == 1 && header->first == 'F';
+}
+
+void HandleFake(platform::File*, const std::string& name, const FakeHeader&) {
+  WriteLine("  handled " + name);
+}
+
+std::string Walk(const std::string& pattern) {
+  test::CapturedConsole console;
+  WalkPattern<FakeHeader>(pattern, ReadFakeHeader, HandleFake, "  not a fake file");
+  return console.Text();
+}
+
+}  // namespace
+
+TEST(PatternWalk, PrintsEachMatchThenItsLines) {
+  test::ScopedTempDir dir;
+  test::WriteFile("data/a.f", "F1");
+  test::WriteFile("data/b.f", "X");
+  test::WriteFile("data/c.txt", "F");
+  std::filesystem::create_directory("data/d.f");
+  EXPECT_EQ(
+      "data/a.f\r\n  handled a.f\r\n"
+      "data/b.f\r\n  not a fake file\r\n",
+      Walk("data/*.f"));
+  EXPECT_EQ("data\\a.f\r\n  handled a.f\r\n", Walk("data\\a.*"));
+}
+
+TEST(PatternWalk, NoMatchLineHoldsThePatternAsTyped) {
+  test::ScopedTempDir dir;
+  std::filesystem::create_directory("only_dir");
+  EXPECT_EQ("No matches for \"*.none\"\r\n", Walk("*.none"));
+  EXPECT_EQ("No matches for \"only_*\"\r\n", Walk("only_*"));
+  EXPECT_EQ("No matches for \"missing/*\"\r\n", Walk("missing/*"));
+}
+
+TEST(PatternWalk, SingleFileWithoutWildcards) {
+  test::ScopedTempDir dir;
+  test::WriteFile("one.f", "F");
+  EXPECT_EQ("one.f\r\n  handled one.f\r\n", Walk("one.f"));
+}
+
+TEST(PatternWalk, DirectoryPart) {
+  EXPECT_EQ("data/", PatternDirectory("data/*.vt7a"));
+  EXPECT_EQ("C:\\data\\", PatternDirectory("C:\\data\\*"));
+  EXPECT_EQ("", PatternDirectory("*.vt7a"));
+}

@@ -1,0 +1,71 @@
+#include "extractor/archive_header.h"
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "tests/test_util.h"
+
+using test::U32;
+
+namespace {
+
+bool Recognise(const std::string& bytes, TArchiveHeader* header) {
+  test::WriteFile("archive", bytes);
+  platform::File file;
+  EXPECT_TRUE(OpenForReading(&file, "archive"));
+  return ReadArchiveHeader(&file, header);
+}
+
+}  // namespace
+
+TEST(ArchiveHeader, Recognition) {
+  test::ScopedTempDir dir;
+  struct Case {
+    std::string bytes;
+    bool archive;
+    uint32_t count;
+  } cases[] = {
+      {"VT7A" + U32(0) + U32(0) + U32(3), true, 3},
+      {"AUFS" + U32(7), true, 7},
+      {"VT7", false, 0},
+      {"vt7a" + U32(0) + U32(0) + U32(3), false, 0},
+      {"VT7A" + U32(0) + U32(0) + "\x03", false, 0},  // 15 bytes.
+      {"AUFS\x07", false, 0},
+      {"ZIP!" + U32(0) + U32(0) + U32(3), false, 0},
+  };
+  for (const Case& c : cases) {
+    TArchiveHeader header{};
+    EXPECT_EQ(c.archive, Recognise(c.bytes, &header)) << c.bytes;
+    if (c.archive) EXPECT_EQ(c.count, header.EntryCount);
+  }
+}
+
+TEST(ArchiveHeader, DirectoryOfBothFormats) {
+  test::ScopedTempDir dir;
+  TArchiveHeader header{};
+  ASSERT_TRUE(Recognise("AUFS" + U32(1) + U32(0xAB) + U32(20) + U32(5) + "hello", &header));
+  platform::File file;
+  ASSERT_TRUE(OpenForReading(&file, "archive"));
+  ASSERT_TRUE(ReadArchiveHeader(&file, &header));
+  TDirEntries entries;
+  ASSERT_TRUE(ReadDirectory(&file, header, &entries));
+  ASSERT_EQ(1u, entries.size());
+  EXPECT_EQ(0xABu, entries[0].Hash);
+  EXPECT_EQ(20u, entries[0].Offset);
+  EXPECT_EQ(5u, entries[0].Size);
+  EXPECT_EQ(0u, entries[0].PackedSize);
+}
+
+TEST(ArchiveHeader, CountBeyondTheFileIsRefusedBeforeAllocating) {
+  test::ScopedTempDir dir;
+  for (uint32_t count : {2u, 0xFFFFFFFFu}) {
+    TArchiveHeader header{};
+    ASSERT_TRUE(Recognise("VT7A" + U32(0) + U32(0) + U32(count) + std::string(16, 'x'), &header));
+    platform::File file;
+    ASSERT_TRUE(OpenForReading(&file, "archive"));
+    ASSERT_TRUE(ReadArchiveHeader(&file, &header));
+    TDirEntries entries;
+    EXPECT_FALSE(ReadDirectory(&file, header, &entries)) << count;
+    EXPECT_TRUE(entries.empty());
+  }
+}

@@ -1,0 +1,120 @@
+#include "extractor/extract_archive.h"
+
+#include <gtest/gtest.h>
+
+#include "common/pattern_walk.h"
+#include "extractor/name_hash.h"
+#include "tests/test_util.h"
+
+using test::U32;
+
+namespace {
+
+struct Entry {
+  uint32_t hash;
+  std::string stored;
+  uint32_t size;
+  uint32_t packed_size;
+  uint32_t offset_override = 0;
+};
+
+// A VT7A archive whose data follow the directory in entry order.
+std::string Vt7a(const std::vector<Entry>& entries) {
+  std::string directory;
+  std::string data;
+  uint32_t offset = 16 + 16 * static_cast<uint32_t>(entries.size());
+  for (const Entry& e : entries) {
+    uint32_t at = e.offset_override != 0 ? e.offset_override : offset + static_cast<uint32_t>(data.size());
+    directory += U32(e.hash) + U32(at) + U32(e.size) + U32(e.packed_size);
+    data += e.stored;
+  }
+  return "VT7A" + U32(0) + U32(0) + U32(static_cast<uint32_t>(entries.size())) + directory + data;
+}
+
+Entry Packed(uint32_t hash, const std::string& data) {
+  std::string stream = test::Compress(data);
+  return {hash, stream, static_cast<uint32_t>(data.size()), static_cast<uint32_t>(stream.size())};
+}
+
+Entry Stored(uint32_t hash, const std::string& data) {
+  return {hash, data, static_cast<uint32_t>(data.size()), 0};
+}
+
+std::string Extract(const std::string& names_text, bool skip_unknown) {
+  TNameList names;
+  names.Parse(names_text);
+  TExtractionRun run;
+  run.SkipUnknown = skip_unknown;
+  run.Names = &names;
+  SetExtractionRun(&run);
+  test::CapturedConsole console;
+  WalkPattern<TArchiveHeader>("a.vt7a", ReadArchiveHeader, ExtractArchive, "  invalid");
+  SetExtractionRun(nullptr);
+  return console.Text();
+}
+
+}  // namespace
+
+TEST(ExtractArchive, EveryEntryLine) {
+  test::ScopedTempDir dir;
+  uint32_t named = HashName("dir/sub/x.txt");
+  uint32_t unsafe = HashName("../escape.txt");
+  Entry short_stream = Packed(HashName("short.txt"), "abc");
+  short_stream.size = 4;  // The stream yields one byte less.
+  test::WriteFile("a.vt7a", Vt7a({
+                                Packed(named, "named content"),
+                                Stored(0x0012ABCD, "fallback"),
+                                Stored(unsafe, "nope"),
+                                short_stream,
+                                {0x11, "", 10, 0, 0x7FFFFFFF},  // Offset past the end.
+                                Stored(0x22, ""),
+                            }));
+  std::string out = Extract("dir/sub/x.txt\n../escape.txt\nshort.txt\n", false);
+  EXPECT_EQ(
+      "a.vt7a\r\n"
+      "  " + HexKey(named) + " dir/sub/x.txt\r\n"
+      "  0012ABCD a.vt7a_0012ABCD.dat\r\n"
+      "  " + HexKey(unsafe) + " ../escape.txt\r\n"
+      "    unsafe output name\r\n"
+      "  " + HexKey(short_stream.hash) + " short.txt\r\n"
+      "    decompression error\r\n"
+      "  00000011 a.vt7a_00000011.dat\r\n"
+      "    read error\r\n"
+      "  00000022 a.vt7a_00000022.dat\r\n",
+      out);
+  EXPECT_EQ("named content", test::ReadFile("dir/sub/x.txt"));
+  EXPECT_EQ("fallback", test::ReadFile("a.vt7a_0012ABCD.dat"));
+  EXPECT_FALSE(test::FileExists("../escape.txt"));
+  EXPECT_EQ(short_stream.stored, test::ReadFile("short.txt"));  // The packed bytes as read.
+  EXPECT_FALSE(test::FileExists("a.vt7a_00000011.dat"));
+  EXPECT_EQ("", test::ReadFile("a.vt7a_00000022.dat"));
+  EXPECT_TRUE(test::FileExists("a.vt7a_00000022.dat"));
+}
+
+TEST(ExtractArchive, SkipUnknownIsSilent) {
+  test::ScopedTempDir dir;
+  test::WriteFile("a.vt7a", Vt7a({Stored(1, "x"), Stored(2, "y")}));
+  EXPECT_EQ("a.vt7a\r\n", Extract("", true));
+  EXPECT_FALSE(test::FileExists("a.vt7a_00000001.dat"));
+}
+
+TEST(ExtractArchive, ArchiveLevelLines) {
+  test::ScopedTempDir dir;
+  test::WriteFile("a.vt7a", "VT7A" + U32(0) + U32(0) + U32(0));
+  EXPECT_EQ("a.vt7a\r\n  archive is empty\r\n", Extract("", false));
+  // Two entries announced, one present: nothing is extracted.
+  std::string one = Vt7a({Stored(1, "x")});
+  test::WriteFile("a.vt7a", "VT7A" + U32(0) + U32(0) + U32(2) + one.substr(16));
+  EXPECT_EQ("a.vt7a\r\n  error reading structures\r\n", Extract("", false));
+  EXPECT_FALSE(test::FileExists("a.vt7a_00000001.dat"));
+}
+
+TEST(ExtractArchive, DirectoryInTheWayGivesOpeningError) {
+  test::ScopedTempDir dir;
+  std::filesystem::create_directory("taken");
+  test::WriteFile("a.vt7a", Vt7a({Stored(HashName("taken"), "x"), Stored(3, "y")}));
+  EXPECT_EQ(
+      "a.vt7a\r\n  " + HexKey(HashName("taken")) + " taken\r\n    error opening output file\r\n"
+      "  00000003 a.vt7a_00000003.dat\r\n",
+      Extract("taken\n", false));
+}

@@ -1,0 +1,86 @@
+#include "extractor/name_list.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "extractor/name_hash.h"
+#include "tests/test_util.h"
+
+namespace {
+
+TNameList Parse(const std::string& text) {
+  TNameList list;
+  list.Parse(text);
+  return list;
+}
+
+std::string Entries(const TNameList& list) {
+  std::string all;
+  for (const auto& entry : list.entries()) {
+    all += HexKey(entry.hash) + "=" + std::string(list.PathName(entry)) + "|";
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST(NameList, LineRules) {
+  struct Case {
+    std::string text;
+    std::string entries;
+  } cases[] = {
+      {"abc\r\nx", "001998F2=abc|00000078=x|"},
+      {"abc\nx\n", "001998F2=abc|00000078=x|"},
+      {"a\rbc\n", "001998F2=abc|"},                   // A lone CR is dropped.
+      {"abc\n\nx", "001998F2=abc|00000000=|00000078=x|"},  // Empty lines count.
+      {"abc\x1A" "def\n", "001998F2=abc|"},           // 0x1A ends the text.
+      {"\x1A" "abc", ""},
+      {"", ""},
+      {"audio/speech/abc.ogg\n", "001998F2=audio/speech/abc.ogg|"},
+      {"a=b.xml", HexKey(HashName("a=b.xml")) + "=a=b.xml|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.entries, Entries(Parse(c.text))) << c.text;
+}
+
+TEST(NameList, LastLineWinsIncludingAnEmptyOne) {
+  TNameList list = Parse("first\nabc\naudio/speech/abc.wav\n");
+  EXPECT_EQ("audio/speech/abc.wav", list.Lookup(0x1998F2));
+  EXPECT_EQ("first", list.Lookup(HashName("first")));
+  EXPECT_EQ("", list.Lookup(0x12345678));
+  TNameList emptied = Parse("audio/speech/.ogg\n\n");
+  EXPECT_EQ("", emptied.Lookup(0));
+  TNameList named = Parse("\naudio/speech/.ogg\n");
+  EXPECT_EQ("audio/speech/.ogg", named.Lookup(0));
+}
+
+TEST(NameList, ManyLinesAllFound) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "dir/file_" + std::to_string(i) + ".xml\r\n";
+  TNameList list = Parse(text);
+  ASSERT_EQ(20000u, list.size());
+  for (int i = 0; i < 20000; i += 997) {
+    std::string name = "dir/file_" + std::to_string(i) + ".xml";
+    EXPECT_EQ(name, list.Lookup(HashName(name)));
+  }
+}
+
+TEST(NameList, LoadFromFile) {
+  test::ScopedTempDir dir;
+  test::WriteFile("names.txt", "abc\r\n");
+  std::unique_ptr<TNameList> list;
+  {
+    test::CapturedConsole console;
+    ASSERT_TRUE(LoadNameList("names.txt", &list));
+    EXPECT_EQ("", console.Text());
+  }
+  EXPECT_EQ("abc", LookupName(list.get(), 0x1998F2));
+  EXPECT_EQ("", LookupName(nullptr, 0x1998F2));
+  std::filesystem::create_directory("dir");
+  for (const char* unreadable : {"missing.txt", "dir", ""}) {
+    test::CapturedConsole console;
+    EXPECT_FALSE(LoadNameList(unreadable, &list));
+    EXPECT_EQ("error: cannot read name file\r\n", console.Text()) << unreadable;
+    ASSERT_NE(nullptr, list);  // Created even when the file cannot be read.
+    EXPECT_EQ(0u, list->size());
+  }
+}

@@ -1,0 +1,28 @@
+#include "extractor/output_name.h"
+
+#include <gtest/gtest.h>
+
+#include "common/platform.h"
+
+TEST(OutputName, FallbackName) {
+  EXPECT_EQ("NAME_0012ABCD.dat", FallbackName("NAME", 0x0012ABCD));
+  EXPECT_EQ("x.vt7a_FFFFFFFF.dat", FallbackName("x.vt7a", 0xFFFFFFFFu));
+}
+
+TEST(OutputName, NamesThatLeaveTheCurrentDirectoryAreUnsafe) {
+  struct Case {
+    const char* name;
+    bool safe;
+  } cases[] = {
+      {"graphics/1280x720/icons/x.tex", true},
+      {"a..b/c", true},
+      {"/etc/passwd", false},
+      {"\\windows\\x", false},
+      {"../x", false},
+      {"a/../../x", false},
+      {"a\\..\\x", false},
+      {"a/..", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.safe, IsSafeOutputName(c.name)) << c.name;
+  EXPECT_EQ(!platform::kColonIsDriveSeparator, IsSafeOutputName("C:x"));
+}

@@ -1,0 +1,80 @@
+// test_util.cc: temporary directories, file helpers and console capture.
+#include "tests/test_util.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <cstdlib>
+#include <string>
+
+#include "common/console.h"
+
+namespace test {
+
+namespace {
+
+std::string g_captured;
+
+}  // namespace
+
+ScopedTempDir::ScopedTempDir() {
+  static std::atomic<int> counter{0};
+  previous_ = std::filesystem::current_path();
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("pg_unit_" + std::to_string(std::rand()) + "_" + std::to_string(counter++));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+  std::filesystem::current_path(path_);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string Compress(std::string_view data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size,
+           reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+  out.resize(size);
+  return out;
+}
+
+std::string U32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+CapturedConsole::CapturedConsole() {
+  g_captured.clear();
+  SetConsoleSink(&g_captured);
+}
+
+CapturedConsole::~CapturedConsole() { SetConsoleSink(nullptr); }
+
+std::string CapturedConsole::Text() {
+  FlushConsole();
+  return g_captured;
+}
+
+}  // namespace test

@@ -1,0 +1,48 @@
+// test_util.h: helpers shared by the unit tests.
+#ifndef TESTS_TEST_UTIL_H_
+#define TESTS_TEST_UTIL_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+// A fresh directory that the test runs in: it is made the current directory
+// for the test's lifetime and removed afterwards.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// zlib-format stream of |data| (real zlib, default level).
+std::string Compress(std::string_view data);
+
+// Little-endian 32-bit value as 4 bytes.
+std::string U32(uint32_t value);
+
+// Collects the lines written through WriteLine while it lives, instead of
+// letting them reach standard output.
+class CapturedConsole {
+ public:
+  CapturedConsole();
+  ~CapturedConsole();
+  // Everything written so far, lines ended by CR LF.
+  std::string Text();
+};
+
+}  // namespace test
+
+#endif  // TESTS_TEST_UTIL_H_
