@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the native programs and runs them on a sample set that the project
+# makes itself: extraction with a name file and name harvesting, a second
+# run with the harvested names, and the conversion of the extracted textures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+needed=(cmake ninja-build g++ zlib1g-dev libdeflate-dev python3)
+missing=()
+for package in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "== installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+echo "== building"
+cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF >/dev/null
+ninja -C build/demo Packrift Glazemill >/dev/null
+bin="$PWD/build/demo"
+
+sample="$PWD/build/sample"
+rm -rf "$sample"
+/usr/bin/python3 scripts/make_sample.py "$sample"
+cd "$sample"
+
+show() { echo; echo "\$ $*"; "$@"; }
+
+show "$bin/Packrift" /info
+show "$bin/Packrift" 'data/*' /names=names.txt /generatenames=harvested.txt
+echo; echo "== harvested.txt (candidate names for the next run)"; cat harvested.txt
+echo; echo "== second run, named by names.txt and harvested.txt together"
+cat names.txt harvested.txt > all_names.txt
+show "$bin/Packrift" 'data/*.vt7a' /names=all_names.txt /skipunknown
+echo; echo "== extracted tree"; find . -path ./data -prune -o -type f -print | sort
+show "$bin/Glazemill" 'graphics/1280x720/location/harbour/*.tex'
+echo; echo "== TGA images"; ls -l ./*.tga
