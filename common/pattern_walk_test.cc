@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/console.h"
+
 #include "common/platform.h"
 #include "tests/test_util.h"
 

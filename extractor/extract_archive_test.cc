@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/pattern_walk.h"
+#include "common/text.h"
 #include "extractor/name_hash.h"
 #include "tests/test_util.h"
 
