@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# test.sh: builds both targets and runs every test.
+#
+# Installs what is missing (scripts/install_deps.sh), then builds three trees
+# and runs the unit tests (CTest) and the end-to-end suite (pytest) in each:
+#   build/native   the Linux build (Release)
+#   build/windows  the 32-bit Windows cross build, its tests run under wine
+#   build/asan     the Linux build under AddressSanitizer and
+#                  UndefinedBehaviorSanitizer, where any report fails the run
+# Every step runs even when an earlier one failed; the summary at the end
+# lists them all, and the exit code is non-zero when any failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+bash scripts/install_deps.sh || exit 1
+
+JOBS=$(nproc)
+PYTHON=/usr/bin/python3
+SUMMARY=()
+FAILED=0
+
+# step NAME COMMAND...: runs one step and records its outcome and time.
+step() {
+  local name=$1
+  shift
+  echo
+  echo "=== $name"
+  local start=$SECONDS status=passed
+  if ! "$@"; then
+    status=FAILED
+    FAILED=1
+  fi
+  SUMMARY+=("$(printf '  %-22s %-7s %4ds' "$name" "$status" $((SECONDS - start)))")
+  echo "=== $name: $status"
+}
+
+# configure_and_build DIR CMAKE_ARGS...
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
+  ninja -C "$dir" -j "$JOBS"
+}
+
+unit_tests() {
+  ctest --test-dir "$1" --output-on-failure -j "$JOBS"
+}
+
+# e2e BIN_DIR [PYTEST_ARGS...]: the end-to-end suite against one build.
+e2e() {
+  local bin_dir=$1
+  shift
+  "$PYTHON" -m pytest tests/e2e -q -p no:cacheprovider --bin-dir "$bin_dir" "$@"
+}
+
+# Wine runs in a prefix of its own under build/, made once, so that neither a
+# home prefix nor a display is needed; one persistent server serves every
+# wine process of the run and is stopped at the end.
+start_wine() {
+  export WINEPREFIX=$ROOT/build/wineprefix
+  export WINEDEBUG=-all
+  # No prompts to install Mono or Gecko, which console programs never use.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY
+  if [[ ! -f $WINEPREFIX/.initialised ]]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i >"$ROOT/build/wineboot.log" 2>&1 || { cat "$ROOT/build/wineboot.log"; return 1; }
+    wineserver -w
+    touch "$WINEPREFIX/.initialised"
+  fi
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+}
+
+# Any sanitizer report ends the process abnormally, leaks included, so that
+# both CTest and the end-to-end cases see it as a failure. Subshells keep the
+# settings to the sanitizer steps.
+sanitized() (
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+  export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+  "$@"
+)
+
+START=$SECONDS
+mkdir -p build
+
+step "native build" configure_and_build build/native -DCMAKE_BUILD_TYPE=Release
+step "native unit tests" unit_tests build/native
+step "native e2e" e2e build/native
+
+step "windows build" configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
+step "wine prefix" start_wine
+step "windows unit tests" unit_tests build/windows
+step "windows e2e" e2e build/windows --launcher wine
+
+step "asan build" configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPG_SANITIZE=ON
+step "asan unit tests" sanitized unit_tests build/asan
+step "asan e2e" sanitized e2e build/asan
+
+echo
+echo "=== summary"
+printf '%s\n' "${SUMMARY[@]}"
+echo "  total                          $((SECONDS - START))s"
+if [[ $FAILED -ne 0 ]]; then
+  echo "=== some steps FAILED"
+  exit 1
+fi
+echo "=== every step passed"
