@@ -253,3 +253,109 @@ def progress(entry_or_hash, name: Text) -> bytes:
     """The progress line of an entry (without its line end)."""
     value = entry_or_hash.hash_value if isinstance(entry_or_hash, Entry) else entry_or_hash
     return b"  " + hash_key(value).encode() + b" " + as_bytes(name)
+
+
+# --- Packrift's fixed console lines ---------------------------------------
+
+PACKRIFT_BANNER = b"Packrift 1.0.5111.0 (marrowick-packrift_main.131229-2225)"
+PACKRIFT_USAGE = (b"Usage: Packrift <VT7AFiles/VSAFiles> [/names=<NameFile> "
+                  b"[/generatenames=<AdditionalNameFile>] [/skipunknown]] [/info]")
+NOT_AN_ARCHIVE = b"  not a valid VT7A or VSA file"
+
+
+def no_matches(pattern: Text) -> bytes:
+    return b'No matches for "' + as_bytes(pattern) + b'"'
+
+
+# --- Running one table row --------------------------------------------------
+
+DIRECTORY = object()  # an input that is an (empty) directory, not a file
+
+
+@dataclass
+class Case:
+    """One run of a program: inputs, arguments and everything it must leave.
+
+    `inputs` maps relative posix paths to file bytes (or DIRECTORY); after
+    the run the tree must hold exactly the inputs, unchanged, plus `written`,
+    and no directory beyond those the two need. `stdout` is the exact output.
+    With `unordered`, the blocks of the walk (a flush-left line and the
+    indented lines below it) are compared as a sorted list on Windows, whose
+    file search delivers matches in its own order. `only` limits a row to
+    "posix" or "windows" builds, for behaviour that differs by design.
+    """
+    id: str
+    args: list
+    stdout: bytes
+    inputs: dict = field(default_factory=dict)
+    written: dict = field(default_factory=dict)
+    unordered: bool = False
+    only: Optional[str] = None
+
+    def param(self):
+        import pytest
+        return pytest.param(self, id=self.id)
+
+
+def lines_of(stdout: bytes) -> list:
+    assert stdout == b"" or stdout.endswith(b"\r\n"), stdout
+    return stdout.split(b"\r\n")[:-1]
+
+
+def walk_blocks(stdout: bytes) -> list:
+    """The output cut into blocks that each start at a flush-left line."""
+    blocks = []
+    for line in lines_of(stdout):
+        if line.startswith(b" ") and blocks:
+            blocks[-1].append(line)
+        else:
+            blocks.append([line])
+    return blocks
+
+
+def make_inputs(root: Path, inputs: dict) -> None:
+    for rel, content in inputs.items():
+        path = Path(root) / rel
+        if content is DIRECTORY:
+            path.mkdir(parents=True, exist_ok=True)
+        else:
+            write_file(path, content)
+
+
+def expected_dirs(files, extra=()) -> list:
+    """The directories that must exist for `files`, plus `extra` and its parents."""
+    dirs = set()
+    for rel, is_dir in [(f, False) for f in files] + [(d, True) for d in extra]:
+        parts = rel.split("/")
+        if not is_dir:
+            parts = parts[:-1]
+        for i in range(1, len(parts) + 1):
+            dirs.add("/".join(parts[:i]))
+    return sorted(dirs)
+
+
+def assert_same_output(got: bytes, expected: bytes, unordered: bool) -> None:
+    if unordered:
+        assert sorted(walk_blocks(got)) == sorted(walk_blocks(expected))
+        assert got.endswith(b"\r\n") or got == b""
+    else:
+        assert got == expected
+
+
+def run_case(program, workdir: Path, case: Case):
+    """Runs `case` in `workdir` and checks exit code, stdout and the tree."""
+    import pytest
+    if case.only == "posix" and program.is_windows:
+        pytest.skip("POSIX build only")
+    if case.only == "windows" and not program.is_windows:
+        pytest.skip("Windows build only")
+    make_inputs(workdir, case.inputs)
+    result = program.run(case.args, cwd=workdir)
+    assert result.code == 0, result.stderr
+    assert_same_output(result.stdout, case.stdout, case.unordered and program.is_windows)
+    input_files = {k: v for k, v in case.inputs.items() if v is not DIRECTORY}
+    input_dirs = [k for k, v in case.inputs.items() if v is DIRECTORY]
+    assert read_tree(workdir) == {**input_files, **case.written}
+    assert list_dirs(workdir) == expected_dirs(list(input_files) + list(case.written),
+                                               input_dirs)
+    return result
