@@ -1,0 +1,120 @@
+// tex_format.cc: ReadTEXHeader and ConvertTEX, one TEX file into one TGA file.
+#include "converter/tex_format.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "common/buffer.h"
+#include "common/console.h"
+#include "common/inflate.h"
+#include "common/inflate_common.h"
+#include "converter/save_tga.h"
+
+namespace glazemill {
+
+const char kNotValidTEXLine[] = "  not a valid TEX file";
+
+namespace {
+
+const char kColorDepthWarning[] = "  warning: possibly unsupported color depth";
+const char kReadErrorLine[] = "  read error";
+const char kDecompressionErrorLine[] = "  decompression error";
+const char kDumpErrorLine[] = "  error dumping TGA";
+
+int32_t LoadInt32(const uint8_t* p) {
+  uint32_t value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<int32_t>(value);
+}
+
+// The size warning (indented by one space only) and the depth warning.
+// The expected size is computed in 32 bits, wrapping as the header field does.
+void PrintWarnings(const TTEXHeader& header) {
+  uint32_t product = static_cast<uint32_t>(header.Width) * static_cast<uint32_t>(header.Height) *
+                     static_cast<uint32_t>(header.ColorDepth);
+  int32_t expected = static_cast<int32_t>(product);
+  if (expected != header.DataSize) {
+    WriteLine(" warning: processing " + std::to_string(header.DataSize) +
+              " bytes of image data, expected " + std::to_string(expected));
+  }
+  if (header.ColorDepth != 4) WriteLine(kColorDepthWarning);
+}
+
+// Reads the stored data (the zlib stream, or the raw pixels) in one read.
+// Its length comes from the header, so it is checked against what the file
+// holds before anything is allocated for it.
+bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
+  uint32_t length = static_cast<uint32_t>(header.PackedSize != 0 ? header.PackedSize
+                                                                   : header.DataSize);
+  uint64_t file_size = 0;
+  if (!file->Size(&file_size) || file_size < kTEXHeaderSize ||
+      length > file_size - kTEXHeaderSize) {
+    return false;
+  }
+  if (!data->ResizeDiscarding(length)) Fatal("out of memory");
+  size_t done = 0;
+  return file->Read(data->data(), length, &done) && done == length;
+}
+
+// Replaces the packed bytes in |data| by the DataSize bytes they inflate to.
+// On failure |data| keeps the packed bytes. A size that the stream cannot
+// reach is refused before its buffer is allocated.
+bool InflateData(const TTEXHeader& header, TBuffer* data) {
+  size_t expected = static_cast<uint32_t>(header.DataSize);
+  if (inflate_internal::CannotReach(data->size(), expected)) return false;
+  TBuffer inflated;
+  if (!inflated.ResizeDiscarding(expected)) Fatal("out of memory");
+  if (!InflateToSize(data->data(), 0, data->size(), &inflated, 0, expected)) return false;
+  data->Swap(inflated);
+  return true;
+}
+
+}  // namespace
+
+bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
+  uint8_t bytes[kTEXHeaderSize];
+  size_t done = 0;
+  // A failed read is taken as a short one: the file cannot be a TEX file.
+  if (!file->Read(bytes, sizeof(bytes), &done) || done != sizeof(bytes)) return false;
+  std::memcpy(header->Magic, bytes, sizeof(header->Magic));
+  header->ColorDepth = LoadInt32(bytes + 4);
+  header->Width = LoadInt32(bytes + 8);
+  header->Height = LoadInt32(bytes + 12);
+  header->DataSize = LoadInt32(bytes + 16);
+  header->PackedSize = LoadInt32(bytes + 20);
+  return std::memcmp(header->Magic, "RTEX", sizeof(header->Magic)) == 0;
+}
+
+void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header) {
+  PrintWarnings(header);
+  TBuffer data;
+  if (!ReadData(file, header, &data)) {
+    WriteLine(kReadErrorLine);
+    return;
+  }
+  if (header.PackedSize != 0 && !InflateData(header, &data)) {
+    // The packed bytes go on as pixel data, so a TGA file is still made.
+    WriteLine(kDecompressionErrorLine);
+  }
+  SwapRedAndBlue(data.data(), data.size());
+  if (!WriteTGA(name + ".tga", header.Width, header.Height, data.data(), data.size())) {
+    WriteLine(kDumpErrorLine);
+  }
+}
+
+void SwapRedAndBlue(uint8_t* data, size_t size) {
+  // Each group is taken as one little-endian word, whose bytes 0 and 2 are
+  // its bits 0-7 and 16-23. Masks and shifts on whole words let the compiler
+  // vectorise the loop with plain SSE2, which has no byte shuffle.
+  static_assert(std::endian::native == std::endian::little);
+  size_t groups = size / 4;
+  for (size_t i = 0; i < groups; ++i) {
+    uint32_t pixel;
+    std::memcpy(&pixel, data + 4 * i, sizeof(pixel));
+    pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+    std::memcpy(data + 4 * i, &pixel, sizeof(pixel));
+  }
+}
+
+}  // namespace glazemill
