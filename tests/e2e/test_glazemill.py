@@ -1,0 +1,268 @@
+"""Glazemill as a user runs it: TEX files in a fresh directory, the exact
+console lines, the TGA files it leaves and the exit code."""
+
+import struct
+import zlib
+
+import pytest
+
+from tex_fixtures import pixels, swapped, tex, tga
+
+BANNER = "Glazemill 1.0.5126.1 (marrowick-glazemill_main.140113-2250)"
+USAGE = "Usage: Glazemilld <TEXFiles> [/info]"
+
+NOT_VALID = "  not a valid TEX file"
+DEPTH_WARNING = "  warning: possibly unsupported color depth"
+READ_ERROR = "  read error"
+DECOMPRESSION_ERROR = "  decompression error"
+DUMP_ERROR = "  error dumping TGA"
+
+# The 2 x 1 texture: its file and the TGA file made of it, byte for byte.
+EXAMPLE_TEX = bytes.fromhex("52544558 04000000 02000000 01000000 08000000 00000000"
+                            "10203040 50607080")
+EXAMPLE_TGA = bytes.fromhex("000002000000000000000000 0200 0100 20 20"
+                            "30201040 70605080"
+                            "00000000 00000000") + b"TRUEVISION-XFILE.\0"
+
+
+def size_warning(processing, expected):
+    return " warning: processing %d bytes of image data, expected %d" % (processing, expected)
+
+
+def crlf(lines):
+    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+def files_in(directory):
+    """Every file below |directory|, as relative paths with forward slashes."""
+    return sorted(p.relative_to(directory).as_posix() for p in directory.rglob("*")
+                  if p.is_file())
+
+
+def run(glazemill, workdir, args, lines):
+    """Runs the converter and checks its whole output and exit code."""
+    result = glazemill.run(args, cwd=workdir)
+    assert result.stdout == crlf(lines)
+    assert (result.stderr, result.code) == (b"", 0)
+
+
+def test_two_by_one_example(glazemill, workdir):
+    (workdir / "wall.tex").write_bytes(EXAMPLE_TEX)
+    run(glazemill, workdir, ["wall.tex"], ["wall.tex"])
+    assert files_in(workdir) == ["wall.tex", "wall.tex.tga"]
+    assert (workdir / "wall.tex.tga").read_bytes() == EXAMPLE_TGA
+    assert len(EXAMPLE_TGA) == 52
+
+
+def test_packed_texture(glazemill, workdir):
+    data = pixels(37, 23)
+    (workdir / "packed.tex").write_bytes(tex(data, 37, 23, packed=True))
+    run(glazemill, workdir, ["packed.tex"], ["packed.tex"])
+    assert (workdir / "packed.tex.tga").read_bytes() == tga(37, 23, swapped(data))
+
+
+def test_bytes_after_the_data_are_ignored(glazemill, workdir):
+    data = pixels(3, 2)
+    stream = zlib.compress(data)
+    (workdir / "raw.tex").write_bytes(tex(data, 3, 2) + b"trailing")
+    (workdir / "packed.tex").write_bytes(
+        tex(data, 3, 2, packed=True, stored=stream + b"trailing"))
+    run(glazemill, workdir, ["raw.tex"], ["raw.tex"])
+    run(glazemill, workdir, ["packed.tex"], ["packed.tex"])
+    assert (workdir / "raw.tex.tga").read_bytes() == tga(3, 2, swapped(data))
+    assert (workdir / "packed.tex.tga").read_bytes() == tga(3, 2, swapped(data))
+
+
+# Each row: the TEX file, the lines printed below its path line, and the
+# pixel bytes of the TGA file that it leaves (None: no TGA file). The TGA is
+# always of the header's dimensions, padded with zero bytes where the data
+# falls short of them.
+_data_16 = pixels(16, 16)
+_data_rgb = pixels(5, 3, depth=3)
+_stream = zlib.compress(pixels(4, 4))
+_damaged = _stream[:10] + bytes([_stream[10] ^ 0xFF]) + _stream[11:]
+FILE_CASES = {
+    "size warning": (
+        tex(_data_16[:1000], 16, 16), [size_warning(1000, 1024)], swapped(_data_16[:1000])),
+    "colour depth warning": (
+        tex(_data_rgb, 5, 3, depth=3), [DEPTH_WARNING], swapped(_data_rgb)),
+    "both warnings": (
+        tex(_data_rgb[:40], 5, 3, depth=3), [size_warning(40, 45), DEPTH_WARNING],
+        swapped(_data_rgb[:40])),
+    "depth 8, data for all of it": (
+        tex(pixels(2, 2, depth=8), 2, 2, depth=8), [DEPTH_WARNING],
+        swapped(pixels(2, 2, depth=8))),
+    "raw data cut short": (
+        tex(_data_16, 16, 16, stored=_data_16[:-1]), [READ_ERROR], None),
+    "packed data cut short": (
+        tex(pixels(4, 4), 4, 4, packed=True, stored=_stream[:-1]), [READ_ERROR], None),
+    "warnings then read error": (
+        tex(b"", 2, 2, depth=3, data_size=100), [size_warning(100, 12), DEPTH_WARNING, READ_ERROR],
+        None),
+    "data size beyond 2^31": (
+        tex(b"", 2, 1, data_size=-1), [size_warning(-1, 8), READ_ERROR], None),
+    "damaged stream": (
+        tex(pixels(4, 4), 4, 4, packed=True, stored=_damaged), [DECOMPRESSION_ERROR],
+        swapped(_damaged)),
+    "stream one byte short of the data size": (
+        tex(pixels(4, 4)[:-1], 4, 4, packed=True, data_size=64),
+        [DECOMPRESSION_ERROR], swapped(zlib.compress(pixels(4, 4)[:-1]))),
+    "stream one byte beyond the data size": (
+        tex(pixels(4, 4) + b"x", 4, 4, packed=True, data_size=64),
+        [DECOMPRESSION_ERROR], swapped(zlib.compress(pixels(4, 4) + b"x"))),
+    "data size the stream cannot reach": (
+        tex(pixels(2, 1), 2, 1, packed=True, data_size=0x7FFFFFFF),
+        [size_warning(0x7FFFFFFF, 8), DECOMPRESSION_ERROR],
+        swapped(zlib.compress(pixels(2, 1)))),
+    "empty data": (tex(b"", 3, 1, data_size=0), [size_warning(0, 12)], b""),
+    "no pixels": (tex(b"", 0, 5), [], b""),
+    "width beyond the header field": (
+        tex(pixels(65536, 1), 65536, 1), [DUMP_ERROR], None),
+    "negative height": (
+        tex(b"", 1, -1, data_size=0), [size_warning(0, -4), DUMP_ERROR], None),
+    # 65536 x 65536 x 4 wraps to 0 in 32 bits, so no size warning.
+    "size product wrapping to 0": (tex(b"", 65536, 65536, data_size=0), [DUMP_ERROR], None),
+}
+
+
+@pytest.mark.parametrize("case", sorted(FILE_CASES))
+def test_file_cases(glazemill, workdir, case):
+    contents, lines, tga_pixels = FILE_CASES[case]
+    (workdir / "t.tex").write_bytes(contents)
+    run(glazemill, workdir, ["t.tex"], ["t.tex"] + lines)
+    if tga_pixels is None:
+        assert files_in(workdir) == ["t.tex"]
+    else:
+        width, height = struct.unpack_from("<ii", contents, 8)
+        assert (workdir / "t.tex.tga").read_bytes() == tga(width, height, tga_pixels)
+
+
+NOT_TEX_CASES = {
+    "empty": b"",
+    "23 bytes": tex(b"", 2, 1)[:23],
+    "lower-case magic": tex(b"abcdefgh", 2, 1, magic=b"rtex"),
+    "other format": b"\x89PNG\r\n\x1a\n" + bytes(40),
+}
+
+
+@pytest.mark.parametrize("case", sorted(NOT_TEX_CASES))
+def test_not_a_tex_file(glazemill, workdir, case):
+    (workdir / "t.tex").write_bytes(NOT_TEX_CASES[case])
+    run(glazemill, workdir, ["t.tex"], ["t.tex", NOT_VALID])
+    assert files_in(workdir) == ["t.tex"]
+
+
+def test_output_that_cannot_be_created(glazemill, workdir):
+    # A directory where the TGA file should go: the conversion fails at the
+    # writer, after the lines about the data.
+    (workdir / "ok.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "ok.tex.tga").mkdir()
+    run(glazemill, workdir, ["ok.tex"], ["ok.tex", DUMP_ERROR])
+    data = pixels(4, 4)
+    (workdir / "all.tex").write_bytes(tex(data[:60], 4, 4, depth=3, packed=True, data_size=61))
+    (workdir / "all.tex.tga").mkdir()
+    run(glazemill, workdir, ["all.tex"],
+        ["all.tex", size_warning(61, 48), DEPTH_WARNING, DECOMPRESSION_ERROR, DUMP_ERROR])
+    assert files_in(workdir) == ["all.tex", "ok.tex"]
+
+
+def test_short_file_leaves_an_existing_tga_untouched(glazemill, workdir):
+    (workdir / "t.tex").write_bytes(EXAMPLE_TEX[:-1])
+    (workdir / "t.tex.tga").write_bytes(b"an older image")
+    run(glazemill, workdir, ["t.tex"], ["t.tex", READ_ERROR])
+    assert (workdir / "t.tex.tga").read_bytes() == b"an older image"
+
+
+def test_existing_tga_is_replaced(glazemill, workdir):
+    (workdir / "t.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "t.tex.tga").write_bytes(b"x" * 5000)
+    run(glazemill, workdir, ["t.tex"], ["t.tex"])
+    assert (workdir / "t.tex.tga").read_bytes() == EXAMPLE_TGA
+
+
+def test_pattern_with_a_directory_writes_into_the_current_directory(glazemill, workdir):
+    textures = workdir / "Textures"
+    textures.mkdir()
+    (textures / "wall.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "wall.tex.tga").write_bytes(b"x" * 100)
+    run(glazemill, workdir, ["Textures\\wall*.tex"], ["Textures\\wall.tex"])
+    assert files_in(workdir) == ["Textures/wall.tex", "wall.tex.tga"]
+    assert (workdir / "wall.tex.tga").read_bytes() == EXAMPLE_TGA
+
+
+def test_every_match_is_converted_on_its_own(glazemill, workdir):
+    # Matches arrive in the platform's order; each path line is followed by
+    # the lines about that file alone.
+    (workdir / "good.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "short.tex").write_bytes(EXAMPLE_TEX[:-1])
+    (workdir / "bad.tex").write_bytes(b"RTE")
+    (workdir / "notes.txt").write_bytes(EXAMPLE_TEX)
+    result = glazemill.run(["*.tex"], cwd=workdir)
+    assert (result.stderr, result.code) == (b"", 0)
+    groups = {}
+    for line in result.lines:
+        if line.startswith("  "):
+            groups[current].append(line)
+        else:
+            current = line
+            groups[current] = []
+    assert groups == {"good.tex": [], "short.tex": [READ_ERROR], "bad.tex": [NOT_VALID]}
+    assert len(result.lines) == 5
+    assert files_in(workdir) == ["bad.tex", "good.tex", "good.tex.tga", "notes.txt", "short.tex"]
+
+
+def test_no_matches(glazemill, workdir):
+    run(glazemill, workdir, ["*.tex"], ['No matches for "*.tex"'])
+    assert files_in(workdir) == []
+
+
+def test_tga_as_an_image_reader_sees_it(glazemill, workdir):
+    from PIL import Image
+    # Three columns and two rows of known colours, red, green, blue, alpha.
+    colours = [[(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 255)],
+               [(10, 20, 30, 40), (200, 100, 50, 255), (255, 255, 255, 0)]]
+    data = b"".join(bytes(pixel) for row in colours for pixel in row)
+    (workdir / "image.tex").write_bytes(tex(data, 3, 2, packed=True))
+    run(glazemill, workdir, ["image.tex"], ["image.tex"])
+    with Image.open(workdir / "image.tex.tga") as image:
+        assert image.format == "TGA"
+        assert image.size == (3, 2)
+        rgba = image.convert("RGBA")
+        seen = [[rgba.getpixel((x, y)) for x in range(3)] for y in range(2)]
+    assert seen == colours
+
+
+# The flag table: the arguments, the lines printed, and whether the
+# conversion ran. "a.tex" and "b.tex" both exist, so a refused run shows.
+FLAG_CASES = [
+    ([], [USAGE], False),
+    (["/info"], [BANNER], False),
+    (["/INFO"], [BANNER], False),
+    (["/Info", "/info"], [BANNER], False),
+    (["a.tex"], ["a.tex"], True),
+    (["a.tex", "/info"], [BANNER, "a.tex"], True),
+    (["/iNFO", "a.tex"], [BANNER, "a.tex"], True),
+    (["a.tex", "b.tex"], [USAGE], False),
+    (["/info", "a.tex", "b.tex"], [BANNER, USAGE], False),
+    (["a.tex", "/info", "b.tex"], [BANNER, USAGE], False),
+    (["/help"], ['No matches for "/help"'], False),
+    (["A.TEX"], ['No matches for "A.TEX"'], False),
+]
+
+
+@pytest.mark.parametrize("args, lines, converts", FLAG_CASES,
+                         ids=[" ".join(case[0]) or "none" for case in FLAG_CASES])
+def test_command_line(glazemill, workdir, args, lines, converts):
+    if args == ["A.TEX"] and glazemill.is_windows:
+        pytest.skip("Windows file names ignore case")
+    (workdir / "a.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "b.tex").write_bytes(EXAMPLE_TEX)
+    run(glazemill, workdir, args, lines)
+    assert (workdir / "a.tex.tga").exists() == converts
+    assert not (workdir / "b.tex.tga").exists()
+
+
+def test_pattern_keeps_its_letter_case(glazemill, workdir):
+    (workdir / "Wall.TEX").write_bytes(EXAMPLE_TEX)
+    run(glazemill, workdir, ["Wall.TEX"], ["Wall.TEX"])
+    assert (workdir / "Wall.TEX.tga").read_bytes() == EXAMPLE_TGA
