@@ -1,0 +1,226 @@
+// xml_harvest.cc: the element rules that turn a location XML file into
+// candidate path names, and the directory prefix and graphics location
+// lookups that the script harvest shares.
+#include "extractor/xml_harvest.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/path_text.h"
+#include "common/platform.h"
+#include "common/text.h"
+#include "xml/native_xml.h"
+
+namespace {
+
+const char kLocationGraphics[] = "graphics/1280x720/location/";
+
+// ---- Directory prefix ------------------------------------------------------
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The drive name ("C:") that starts |path| where colons end drive names;
+// empty otherwise.
+std::string_view DriveName(std::string_view path) {
+  bool has_drive = platform::kColonIsDriveSeparator && path.size() >= 2 && IsDriveLetter(path[0]) &&
+                   path[1] == ':';
+  return path.substr(0, has_drive ? 2 : 0);
+}
+
+// The directory names of |path| after its drive name, empty segments left
+// out: runs of separators name no directory.
+std::vector<std::string_view> DirectoryNames(std::string_view path) {
+  std::vector<std::string_view> names;
+  size_t pos = DriveName(path).size();
+  while (pos < path.size()) {
+    size_t end = pos;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+    if (end > pos) names.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return names;
+}
+
+// Directory names compare as the file system compares them.
+bool SameFileName(std::string_view a, std::string_view b) {
+  return platform::kFileNamesIgnoreCase ? CompareIgnoringAsciiCase(a, b) == 0 : a == b;
+}
+
+std::string WithForwardSlashes(std::string text) {
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+// ---- The walk --------------------------------------------------------------
+
+// What the rules of one harvest share.
+struct Harvest {
+  std::string prefix;       // The directory prefix of the harvested file.
+  const std::string* path;  // The harvested file, as handed in.
+  CandidateList* candidates;
+  // The graphics location of |path|, looked up the first time a rule needs
+  // it: the location file gives the same answer throughout one harvest.
+  std::optional<std::string> graphics_location;
+};
+
+const std::string kEmpty;
+
+// The value of the element's first attribute named |name| in any letter
+// case; empty text when it has none.
+const std::string& AttributeValue(const TXmlNode& element, std::string_view name) {
+  for (const TXmlNode* node : element.Nodes()) {
+    if (node->Kind() == TXmlNodeKind::kAttribute && SameNameIgnoringCase(node->Name(), name)) {
+      return node->Value();
+    }
+  }
+  return kEmpty;
+}
+
+// The value of the first inner node of |node|; empty text when it has none.
+const std::string& FirstInnerValue(const TXmlNode& node) {
+  return node.Nodes().empty() ? kEmpty : node.Nodes().front()->Value();
+}
+
+// The value of the only inner node, or nullptr when there are more or none.
+const std::string* OnlyInnerValue(const TXmlNode& element) {
+  return element.Nodes().size() == 1 ? &element.Nodes().front()->Value() : nullptr;
+}
+
+std::string LocationFile(const std::string& location, std::string_view name,
+                         std::string_view extension) {
+  return kLocationGraphics + location + "/" + std::string(name) + std::string(extension);
+}
+
+// A "location" element names its backgrounds and foregrounds and its own
+// graphics location, in any order; the names are formed after the pass.
+void ApplyLocationRule(const TXmlNode& element, Harvest* harvest) {
+  std::vector<const std::string*> layers;
+  const std::string* location = &kEmpty;
+  for (const TXmlNode* node : element.Nodes()) {
+    if (node->Name() == "background" || node->Name() == "foreground") {
+      layers.push_back(&FirstInnerValue(*node));
+    } else if (node->Name() == "graphics-location") {
+      location = &FirstInnerValue(*node);
+    }
+  }
+  if (location->empty()) return;
+  for (const std::string* layer : layers) {
+    harvest->candidates->Add(LocationFile(*location, *layer, ".xml"));
+    harvest->candidates->Add(LocationFile(*location, *layer, ".tex"));
+  }
+  for (const char* name : {"lightmask.tex", "lightmask2.tex", "shadowmap.sdw", "shadowmap2.sdw"}) {
+    harvest->candidates->Add(LocationFile(*location, name, ""));
+  }
+}
+
+void ApplyGraphicRule(const TXmlNode& element, Harvest* harvest) {
+  if (!harvest->graphics_location) {
+    harvest->graphics_location = FindGraphicsLocation(*harvest->path);
+  }
+  const std::string& location = *harvest->graphics_location;
+  if (location.empty()) return;
+  std::string animation = "animation/" + AttributeValue(element, "name");
+  for (const char* extension : {".xml", ".tex", ".stream"}) {
+    harvest->candidates->Add(LocationFile(location, animation, extension));
+  }
+}
+
+// Applies the one rule that the element's name (compared with case) and
+// condition select, if any.
+void ApplyRules(const TXmlNode& element, Harvest* harvest) {
+  const std::string& name = element.Name();
+  const std::string& prefix = harvest->prefix;
+  CandidateList* candidates = harvest->candidates;
+  if (name == "hotspot-poly" || name == "poly-walk-area") {
+    candidates->Add(prefix + AttributeValue(element, "name") + ".xml");
+  } else if (name == "object") {
+    if (const std::string* value = OnlyInnerValue(element)) {
+      candidates->Add(prefix + *value + ".xml");
+    }
+  } else if (name == "router") {
+    candidates->Add(prefix + AttributeValue(element, "grid"));
+  } else if (name == "sfx-group-item") {
+    if (const std::string* value = OnlyInnerValue(element)) {
+      candidates->Add("audio/sfx/" + *value + ".ogg");
+    }
+  } else if (name == "location") {
+    ApplyLocationRule(element, harvest);
+  } else if (name == "graphic") {
+    ApplyGraphicRule(element, harvest);
+  }
+}
+
+// Applies the rules to |root| and every element below it, each element
+// before its children, children in document order. The pending elements
+// wait on a heap stack, so that no nesting depth can exhaust the call stack.
+void WalkXmlNode(const TXmlNode& root, Harvest* harvest) {
+  std::vector<const TXmlNode*> pending = {&root};
+  while (!pending.empty()) {
+    const TXmlNode* element = pending.back();
+    pending.pop_back();
+    ApplyRules(*element, harvest);
+    const std::vector<const TXmlNode*>& nodes = element->Nodes();
+    for (size_t i = nodes.size(); i > 0; --i) {
+      if (nodes[i - 1]->Kind() == TXmlNodeKind::kElement) pending.push_back(nodes[i - 1]);
+    }
+  }
+}
+
+}  // namespace
+
+std::string GetDirectoryPrefix(const std::string& path) {
+  std::string full = platform::FullPathName(path);
+  std::string current = platform::CurrentDirectory();
+  // Without a current directory the path's own directory part is the best
+  // that can be said: the path is relative to it anyway.
+  if (full.empty() || current.empty()) return WithForwardSlashes(std::string(DirectoryPart(path)));
+  std::string_view directory = DirectoryPart(full);
+  if (CompareIgnoringAsciiCase(DriveName(directory), DriveName(current)) != 0) {
+    return WithForwardSlashes(std::string(directory));  // Another drive: stays absolute.
+  }
+  std::vector<std::string_view> target = DirectoryNames(directory);
+  std::vector<std::string_view> base = DirectoryNames(current);
+  size_t common = 0;
+  while (common < target.size() && common < base.size() &&
+         SameFileName(target[common], base[common])) {
+    ++common;
+  }
+  std::string prefix;
+  for (size_t i = common; i < base.size(); ++i) prefix += "../";
+  for (size_t i = common; i < target.size(); ++i) {
+    prefix.append(target[i]);
+    prefix += '/';
+  }
+  return prefix;
+}
+
+std::string FindGraphicsLocation(const std::string& path) {
+  size_t first = path.find('/');
+  if (first == std::string::npos) return std::string();
+  size_t second = path.find('/', first + 1);
+  if (second == std::string::npos) return std::string();
+  std::string location_file =
+      path.substr(0, second + 1) + path.substr(first + 1, second - first - 1) + ".xml";
+  TNativeXml document;
+  if (!document.LoadFromFile(location_file)) return std::string();
+  const TXmlNode* root = document.Root();
+  if (root == nullptr || root->Name() != "location") return std::string();
+  for (const TXmlNode* node : root->Nodes()) {
+    if (node->Name() == "graphics-location") return node->Value();
+  }
+  return std::string();
+}
+
+CandidateList HarvestXmlNames(const std::string& path) {
+  CandidateList candidates;
+  TNativeXml document;
+  if (!document.LoadFromFile(path) || document.Root() == nullptr) return candidates;
+  Harvest harvest{GetDirectoryPrefix(path), &path, &candidates, std::nullopt};
+  WalkXmlNode(*document.Root(), &harvest);
+  return candidates;
+}
