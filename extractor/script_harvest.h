@@ -3,7 +3,9 @@
 #ifndef EXTRACTOR_SCRIPT_HARVEST_H_
 #define EXTRACTOR_SCRIPT_HARVEST_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "extractor/candidate_list.h"
 
@@ -11,5 +13,18 @@
 // file at |path|. Prints a warning line and returns an empty list when the
 // file cannot be opened or read.
 CandidateList HarvestScriptNames(const std::string& path);
+
+// The parts below are the harvest's own, declared here for its tests.
+
+// The locations whose animation names a script in a globals directory may
+// refer to, in the order their candidates are added (alphabetical).
+inline constexpr size_t kLocationTableSize = 70;
+extern const char* const kLocationTable[kLocationTableSize];
+
+// Adds to |list| the candidates for |text|, one string harvested from a
+// script whose directory prefix is |prefix| and whose graphics location is
+// |location| (empty when it has none).
+void AddScriptCandidates(std::string_view text, std::string_view prefix, std::string_view location,
+                         CandidateList* list);
 
 #endif  // EXTRACTOR_SCRIPT_HARVEST_H_
