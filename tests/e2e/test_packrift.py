@@ -1,0 +1,179 @@
+"""Packrift's command line, its run driver, the names output file and exit codes.
+
+Every row runs Packrift in a fresh directory and checks the exact standard
+output, that the tree holds exactly the inputs plus what the run must write,
+and exit code 0.
+"""
+
+import subprocess
+
+import pytest
+
+from fixtures import (DIRECTORY, NOT_AN_ARCHIVE, PACKRIFT_BANNER as BANNER, PACKRIFT_USAGE as USAGE,
+                      Case, Entry, crlf, fallback_name, name_file_bytes, no_matches,
+                      progress, run_case, vt7a)
+
+NAMED = Entry(b"hello\r\n", name="doc/readme.txt")
+UNNAMED = Entry(b"raw bytes", hash=0x0012ABCD)
+ARCHIVE = vt7a([NAMED, UNNAMED])
+NAMES = name_file_bytes(["doc/readme.txt"])
+FALLBACK = fallback_name("a.vt7a", UNNAMED.hash_value).decode()
+
+INPUTS = {"a.vt7a": ARCHIVE, "n.txt": NAMES}
+
+# What a run over a.vt7a prints and writes: with the name list, without it,
+# and with the name list and /skipunknown.
+NAMED_RUN = [b"a.vt7a", progress(NAMED, "doc/readme.txt"), progress(UNNAMED, FALLBACK)]
+NAMED_FILES = {"doc/readme.txt": NAMED.data, FALLBACK: UNNAMED.data}
+PLAIN_RUN = [b"a.vt7a", progress(NAMED, fallback_name("a.vt7a", NAMED.hash_value)),
+             progress(UNNAMED, FALLBACK)]
+PLAIN_FILES = {fallback_name("a.vt7a", NAMED.hash_value).decode(): NAMED.data,
+               FALLBACK: UNNAMED.data}
+SKIP_RUN = [b"a.vt7a", progress(NAMED, "doc/readme.txt")]
+SKIP_FILES = {"doc/readme.txt": NAMED.data}
+
+NAME_FILE_ERROR = b"error: cannot read name file"
+
+COMMAND_LINE_CASES = [
+    Case("no arguments", [], crlf(USAGE), INPUTS),
+    Case("only /info", ["/info"], crlf(BANNER), INPUTS),
+    Case("/info twice", ["/info", "/info"], crlf(BANNER), INPUTS),
+    Case("/INFO in capitals", ["/INFO"], crlf(BANNER), INPUTS),
+    Case("/info with a second pattern", ["/info", "a.vt7a", "b.vt7a"],
+         crlf(BANNER, USAGE), INPUTS),
+    Case("/InFo after a usage error", ["a.vt7a", "extra", "/InFo"],
+         crlf(BANNER, USAGE), INPUTS),
+    Case("second positional", ["a.vt7a", "b.vt7a"], crlf(USAGE), INPUTS),
+    Case("/foo as second positional", ["a.vt7a", "/foo"], crlf(USAGE), INPUTS),
+    Case("/skipunknownx as second positional", ["/names=n.txt", "a.vt7a", "/skipunknownx"],
+         crlf(USAGE), INPUTS),
+    Case("/skipunknownx is a pattern", ["/skipunknownx"], crlf(no_matches("/skipunknownx")),
+         INPUTS),
+    Case("/foo is a pattern", ["/foo"], crlf(no_matches("/foo")), INPUTS),
+    Case("/names without = is a pattern", ["/names"], crlf(no_matches("/names")), INPUTS),
+    Case("/info2 is a pattern", ["/info2"], crlf(no_matches("/info2")), INPUTS),
+    Case("/skipunknown without /names=", ["/skipunknown", "a.vt7a"], crlf(USAGE), INPUTS),
+    Case("/generatenames= without /names=", ["/generatenames=out.txt", "a.vt7a"],
+         crlf(USAGE), INPUTS),
+    Case("/generatenames= without /names= and /info",
+         ["a.vt7a", "/generatenames=out.txt", "/info"], crlf(BANNER, USAGE), INPUTS),
+    Case("/names= without pattern", ["/names=n.txt"], crlf(USAGE), INPUTS),
+    Case("/names= without pattern, other options",
+         ["/names=n.txt", "/skipunknown", "/generatenames=out.txt"], crlf(USAGE), INPUTS),
+    Case("/names= twice", ["/names=n.txt", "/names=n.txt", "a.vt7a"], crlf(USAGE), INPUTS),
+    Case("/names= with a path, then empty", ["/names=n.txt", "/names=", "a.vt7a"],
+         crlf(USAGE), INPUTS),
+    Case("/generatenames= twice",
+         ["/names=n.txt", "/generatenames=o1.txt", "/generatenames=o2.txt", "a.vt7a"],
+         crlf(USAGE), INPUTS),
+    Case("empty argument alone does nothing", [""], b"", INPUTS),
+    Case("empty argument does not take the pattern's place", ["", "a.vt7a"],
+         crlf(*PLAIN_RUN), INPUTS, PLAIN_FILES),
+    Case("pattern alone", ["a.vt7a"], crlf(*PLAIN_RUN), INPUTS, PLAIN_FILES),
+    Case("/info with a run", ["/info", "a.vt7a"], crlf(BANNER, *PLAIN_RUN), INPUTS,
+         PLAIN_FILES),
+    Case("options after the pattern", ["a.vt7a", "/names=n.txt"], crlf(*NAMED_RUN), INPUTS,
+         NAMED_FILES),
+    Case("/Names= keeps the path's case", ["/Names=Sub/N.txt", "a.vt7a"], crlf(*NAMED_RUN),
+         {"a.vt7a": ARCHIVE, "Sub/N.txt": NAMES}, NAMED_FILES),
+    Case("name file path with backslash", ["/names=Sub\\N.txt", "a.vt7a"], crlf(*NAMED_RUN),
+         {"a.vt7a": ARCHIVE, "Sub/N.txt": NAMES}, NAMED_FILES),
+    Case("all options in capitals",
+         ["/NAMES=n.txt", "/SKIPUNKNOWN", "/GenerateNames=Out.TXT", "/INFO", "a.vt7a"],
+         crlf(BANNER, *SKIP_RUN), INPUTS, {**SKIP_FILES, "Out.TXT": b""}),
+    Case("repeated /skipunknown and /info",
+         ["/skipunknown", "/names=n.txt", "/skipunknown", "/info", "/info", "a.vt7a"],
+         crlf(BANNER, *SKIP_RUN), INPUTS, SKIP_FILES),
+    Case("empty /names= then a path", ["/names=", "/names=n.txt", "a.vt7a"],
+         crlf(*NAMED_RUN), INPUTS, NAMED_FILES),
+    Case("empty /generatenames= then a path",
+         ["/names=n.txt", "/generatenames=", "/generatenames=o.txt", "a.vt7a"],
+         crlf(*NAMED_RUN), INPUTS, {**NAMED_FILES, "o.txt": b""}),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in COMMAND_LINE_CASES])
+def test_command_line(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+NAMES_FILE_CASES = [
+    Case("name file missing", ["/names=missing.txt", "a.vt7a"], crlf(NAME_FILE_ERROR), INPUTS),
+    Case("name file path empty", ["/names=", "a.vt7a"], crlf(NAME_FILE_ERROR), INPUTS),
+    Case("name file is a directory", ["/names=nd", "a.vt7a"], crlf(NAME_FILE_ERROR),
+         {**INPUTS, "nd": DIRECTORY}),
+    Case("name file error after the banner", ["/info", "/names=missing.txt", "a.vt7a"],
+         crlf(BANNER, NAME_FILE_ERROR), INPUTS),
+    Case("name file error even when nothing matches", ["/names=missing.txt", "*.none"],
+         crlf(NAME_FILE_ERROR), INPUTS),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in NAMES_FILE_CASES])
+def test_unreadable_name_file(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+NAMES_OUTPUT_CASES = [
+    Case("created before the walk, no match",
+         ["/names=n.txt", "/generatenames=out.txt", "*.none"], crlf(no_matches("*.none")),
+         INPUTS, {"out.txt": b""}),
+    # The walk finds the names output file itself: it exists before the walk.
+    Case("created before the walk, found by it",
+         ["/names=n.txt", "/generatenames=out.txt", "*.txt"],
+         crlf(b"n.txt", NOT_AN_ARCHIVE, b"out.txt", NOT_AN_ARCHIVE), INPUTS,
+         {"out.txt": b""}, unordered=True),
+    Case("created even when the name file is empty",
+         ["/names=empty.txt", "/generatenames=out.txt", "*.none"],
+         crlf(no_matches("*.none")), {"empty.txt": b""}, {"out.txt": b""}),
+    Case("existing file is replaced",
+         ["/names=n.txt", "/generatenames=out.txt", "a.vt7a"], crlf(*NAMED_RUN),
+         {**INPUTS, "out.txt": b"old line\r\n"}, {**NAMED_FILES, "out.txt": b""}),
+    Case("stays empty without harvest",
+         ["/names=n.txt", "/generatenames=out.txt", "a.vt7a"], crlf(*NAMED_RUN), INPUTS,
+         {**NAMED_FILES, "out.txt": b""}),
+    Case("empty path means standard output",
+         ["/names=n.txt", "/generatenames=", "a.vt7a"], crlf(*NAMED_RUN), INPUTS,
+         NAMED_FILES),
+    Case("in an existing directory, backslash separator",
+         ["/names=n.txt", "/generatenames=outd\\o.txt", "a.vt7a"], crlf(*NAMED_RUN),
+         {**INPUTS, "outd": DIRECTORY}, {**NAMED_FILES, "outd/o.txt": b""}),
+    Case("path is a directory", ["/names=n.txt", "/generatenames=outdir", "a.vt7a"],
+         crlf(b"error writing to outdir"), {**INPUTS, "outdir": DIRECTORY}),
+    Case("directory missing", ["/names=n.txt", "/generatenames=nodir/out.txt", "a.vt7a"],
+         crlf(b"error writing to nodir/out.txt"), INPUTS),
+    Case("directory missing, shown as typed",
+         ["/names=n.txt", "/generatenames=nodir\\Out.txt", "a.vt7a"],
+         crlf(b"error writing to nodir\\Out.txt"), INPUTS),
+    Case("error after the banner",
+         ["/info", "/names=n.txt", "/generatenames=outdir", "a.vt7a"],
+         crlf(BANNER, b"error writing to outdir"), {**INPUTS, "outdir": DIRECTORY}),
+    Case("not created when the name file is missing",
+         ["/names=missing.txt", "/generatenames=out.txt", "a.vt7a"], crlf(NAME_FILE_ERROR),
+         INPUTS),
+    Case("not truncated when the name file is missing",
+         ["/names=missing.txt", "/generatenames=out.txt", "a.vt7a"], crlf(NAME_FILE_ERROR),
+         {**INPUTS, "out.txt": b"keep\r\n"}),
+    Case("not truncated when the name file path is empty",
+         ["/generatenames=out.txt", "/names=", "a.vt7a"], crlf(NAME_FILE_ERROR),
+         {**INPUTS, "out.txt": b"keep\r\n"}),
+    Case("name file checked first", ["/names=missing.txt", "/generatenames=nodir/o.txt", "a.vt7a"],
+         crlf(NAME_FILE_ERROR), INPUTS),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in NAMES_OUTPUT_CASES])
+def test_names_output_file(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+@pytest.mark.parametrize("args", [[], ["/info"], ["/names=n.txt", "a.vt7a"]],
+                         ids=["usage", "banner", "extraction"])
+def test_unwritable_stdout_exits_1(packrift, workdir, args):
+    (workdir / "a.vt7a").write_bytes(ARCHIVE)
+    (workdir / "n.txt").write_bytes(NAMES)
+    with open("/dev/full", "wb") as full:
+        result = packrift.run(args, cwd=workdir, stdout=full)
+    assert result.code == 1
+    lines = result.stderr.splitlines()
+    assert len(lines) == 1 and lines[0].strip(), result.stderr

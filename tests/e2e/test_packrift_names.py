@@ -1,0 +1,158 @@
+"""How Packrift reads its name file and names the entries it extracts: line
+ends, the end-of-text byte, the speech prefix, keys shared by several lines."""
+
+import os
+
+import pytest
+
+from fixtures import (Case, Entry, as_bytes, crlf, fallback_name, hash_name, name_file_bytes,
+                      progress, read_tree, run_case, vt7a)
+
+
+def names_case(id, name_file, expectations, args=(), only=None):
+    """One archive x.vt7a, the name file n.txt, and what each entry becomes.
+
+    `expectations` holds (hash, output name or None, path on disk or None):
+    None as the name is an entry that the name list must not name, which
+    then gets its fallback name; the path defaults to the output name.
+    """
+    entries, lines, written = [], [b"x.vt7a"], {}
+    for i, (value, name, path) in enumerate(expectations):
+        data = b"entry %d" % i
+        entries.append(Entry(data, hash=value))
+        if name is None:
+            if "/skipunknown" in args:
+                continue
+            name = fallback_name("x.vt7a", value)
+        lines.append(progress(value, name))
+        written[path or os.fsdecode(as_bytes(name))] = data
+    inputs = {"x.vt7a": vt7a(entries), "n.txt": name_file}
+    return Case(id, ["x.vt7a", "/names=n.txt", *args], crlf(*lines), inputs, written, only=only)
+
+
+def named(line, path=None):
+    """An entry filed under the plain hash of `line`, named `line`."""
+    return (hash_name(line), line, path)
+
+
+def unnamed(text):
+    """An entry filed under the plain hash of `text`, which must stay unnamed."""
+    return (hash_name(text), None, None)
+
+
+THREE = ["first.txt", "dir/second.txt", "third.txt"]
+THREE_NAMED = [named(n) for n in THREE]
+
+LINE_END_CASES = [
+    names_case("LF", name_file_bytes(THREE, b"\n"), THREE_NAMED),
+    names_case("CR LF", name_file_bytes(THREE, b"\r\n"), THREE_NAMED),
+    names_case("LF, last line open", name_file_bytes(THREE, b"\n", False), THREE_NAMED),
+    names_case("CR LF, last line open", name_file_bytes(THREE, b"\r\n", False), THREE_NAMED),
+    names_case("LF and CR LF mixed", b"first.txt\r\ndir/second.txt\nthird.txt\r\n", THREE_NAMED),
+    names_case("lone CR dropped", b"a\rb.txt\n",
+               [named("ab.txt"), unnamed("a\rb.txt"), unnamed("a")]),
+    names_case("CR CR LF", b"x.txt\r\r\ny.txt\n", [named("x.txt"), named("y.txt")]),
+    names_case("CR at the very end", b"x.txt\n\r\rlast.txt\r", [named("x.txt"), named("last.txt")]),
+    names_case("0x1A ends the text", b"a.txt\n\x1ab.txt\nc.txt\n",
+               [named("a.txt"), unnamed("b.txt"), unnamed("c.txt")]),
+    names_case("0x1A inside a line", b"ab\x1acd.txt\nnext.txt\n",
+               [named("ab"), unnamed("ab\x1acd.txt"), unnamed("cd.txt"), unnamed("next.txt")]),
+    names_case("0x1A first", b"\x1aa.txt\n", [unnamed("a.txt")]),
+    names_case("empty name file", b"", [unnamed(""), unnamed("a.txt")]),
+    # A long line stays one line: no piece of it is a name of its own.
+    names_case("a very long line", b"x" * 100000 + b"\r\nok.txt\r\n",
+               [named("ok.txt")] + [unnamed("x" * n) for n in (255, 256, 1024, 4096, 65536)]),
+    names_case("empty lines between names", b"\n\nx.txt\n\r\n\ny.txt",
+               [named("x.txt"), named("y.txt"), unnamed("")]),
+    names_case("names are not trimmed", b" sp.txt \n", [named(" sp.txt "), unnamed("sp.txt")],
+               only="posix"),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in LINE_END_CASES])
+def test_name_file_lines(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+def speech(line, hashed, path=None):
+    """A speech line: filed under the hash of `hashed`, not of the whole line."""
+    return names_case(line, name_file_bytes([line]),
+                      [(hash_name(hashed), line, path), unnamed(line)] if hashed != line
+                      else [named(line, path)])
+
+
+SPEECH_CASES = [
+    speech("audio/speech/abc.ogg", "abc"),
+    speech("audio/speech/sub/v.ogg", "sub/v"),
+    speech("audio/speech/a.b/c", "a"),
+    speech("audio/speech/x.y\\z", "x.y\\z", "audio/speech/x.y/z"),
+    speech("audio/speech/noext", "noext"),
+    speech("audio/speech/two.dots.ogg", "two.dots"),
+    speech("audio/speech/.ogg", ""),
+    names_case("prefix in other letter case", name_file_bytes(["Audio/Speech/abc.ogg"]),
+               [named("Audio/Speech/abc.ogg"), unnamed("abc")]),
+    speech("sounds/audio/speech/abc.ogg", "sounds/audio/speech/abc.ogg"),
+    names_case("speech line does not take the whole line's hash",
+               name_file_bytes(["audio/speech/abc.ogg"]),
+               [unnamed("audio/speech/abc.ogg"), unnamed("audio/speech/abc"),
+                (hash_name("abc"), "audio/speech/abc.ogg", None)]),
+    names_case("speech line with a colon", name_file_bytes(["audio/speech/x.y:z"]),
+               [(hash_name("x.y:z"), "audio/speech/x.y:z", None)], only="posix"),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in SPEECH_CASES])
+def test_speech_prefix(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+ZERO = "audio/speech/.ogg"  # filed under key 00000000
+
+KEY_CASES = [
+    names_case("empty line after a name with key 0", name_file_bytes([ZERO, ""]),
+               [(0, None, None)]),
+    names_case("empty line after a name with key 0, skipped",
+               name_file_bytes([ZERO, "", "k.txt"]),
+               [(0, None, None), named("k.txt")], args=["/skipunknown"]),
+    names_case("name with key 0 after an empty line", name_file_bytes(["", ZERO]),
+               [(0, ZERO, None)]),
+    names_case("empty line in the middle", name_file_bytes(["a.txt", "", "b.txt"]),
+               [named("a.txt"), named("b.txt"), (0, None, None)]),
+    names_case("last line with a key wins", name_file_bytes(["abc", "audio/speech/abc.ogg"]),
+               [(hash_name("abc"), "audio/speech/abc.ogg", None)]),
+    names_case("last line with a key wins, reversed",
+               name_file_bytes(["audio/speech/abc.ogg", "abc"]),
+               [(hash_name("abc"), "abc", None)]),
+    names_case("duplicate lines", name_file_bytes(["d.txt", "d.txt", "d.txt"]),
+               [named("d.txt")]),
+    names_case("equals signs in names", name_file_bytes(["a=b.txt", "k=v/x=y.txt", "=lead.txt"]),
+               [named("a=b.txt"), named("k=v/x=y.txt"), named("=lead.txt")]),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in KEY_CASES])
+def test_name_list_keys(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+def test_byte_above_0x7f_in_a_name(packrift, workdir):
+    """A name with the byte 0xE9 is found under its signed hash and printed as is.
+
+    The file name on disk is the platform's rendering of that byte (Windows
+    converts it through its code page), so only its content is checked here.
+    """
+    name = b"caf\xe9.txt"
+    entry = Entry(b"coffee", name=name)
+    unsigned_hash = 0
+    for b in name:
+        unsigned_hash = (unsigned_hash * 131 + b) & 0xFFFFFFFF
+    other = Entry(b"other", hash=unsigned_hash)
+    (workdir / "x.vt7a").write_bytes(vt7a([entry, other]))
+    (workdir / "n.txt").write_bytes(name_file_bytes([name]))
+    result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
+    assert result.code == 0
+    assert result.stdout == crlf(b"x.vt7a", progress(entry, name),
+                                 progress(other, fallback_name("x.vt7a", unsigned_hash)))
+    files = read_tree(workdir, exclude=["x.vt7a", "n.txt"])
+    assert files.pop(os.fsdecode(fallback_name("x.vt7a", unsigned_hash))) == b"other"
+    assert list(files.values()) == [b"coffee"]
