@@ -1,0 +1,86 @@
+"""Shared set-up of the end-to-end suite.
+
+The suite runs the real programs as a user would: each case in a fresh
+temporary directory, on input files built by fixtures.py, checking the exact
+bytes of standard output, the files written and the exit code. The same cases
+run against the native build and, with --launcher wine, against the Windows
+executables.
+"""
+
+import os
+import shlex
+import subprocess
+from dataclasses import dataclass
+from pathlib import Path
+
+import pytest
+
+
+def pytest_addoption(parser):
+    parser.addoption("--bin-dir", default=None,
+                     help="folder holding Packrift and Glazemill (or the .exe files)")
+    parser.addoption("--launcher", default="",
+                     help="command put before each program, such as 'wine'")
+
+
+@dataclass
+class Result:
+    stdout: bytes
+    stderr: bytes
+    code: int
+
+    @property
+    def lines(self):
+        """Standard output split at CR LF; every line must end in CR LF."""
+        assert self.stdout == b"" or self.stdout.endswith(b"\r\n"), self.stdout
+        return self.stdout.decode("latin-1").split("\r\n")[:-1]
+
+
+class Program:
+    def __init__(self, path, launcher):
+        self.path = Path(path)
+        self.launcher = launcher
+        self.is_windows = self.path.suffix.lower() == ".exe"
+
+    def run(self, args, cwd, stdout=subprocess.PIPE, timeout=120):
+        command = self.launcher + [str(self.path)] + [str(a) for a in args]
+        env = dict(os.environ)
+        env.setdefault("WINEDEBUG", "-all")
+        completed = subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE,
+                                   stdin=subprocess.DEVNULL, env=env, timeout=timeout)
+        return Result(completed.stdout if completed.stdout is not None else b"",
+                      completed.stderr, completed.returncode)
+
+
+def _find_program(config, name):
+    bin_dir = config.getoption("--bin-dir")
+    if bin_dir is None:
+        bin_dir = Path(__file__).resolve().parents[2] / "build" / "native"
+    bin_dir = Path(bin_dir).resolve()
+    for candidate in (bin_dir / name, bin_dir / (name + ".exe")):
+        if candidate.exists():
+            return candidate
+    pytest.exit(f"{name} not found in {bin_dir}", returncode=2)
+
+
+@pytest.fixture(scope="session")
+def launcher(request):
+    return shlex.split(request.config.getoption("--launcher"))
+
+
+@pytest.fixture(scope="session")
+def packrift(request, launcher):
+    return Program(_find_program(request.config, "Packrift"), launcher)
+
+
+@pytest.fixture(scope="session")
+def glazemill(request, launcher):
+    return Program(_find_program(request.config, "Glazemill"), launcher)
+
+
+@pytest.fixture
+def workdir(tmp_path):
+    """A fresh, empty directory that a case runs in."""
+    work = tmp_path / "work"
+    work.mkdir()
+    return work
