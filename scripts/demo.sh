@@ -26,11 +26,21 @@ rm -rf "$sample"
 /usr/bin/python3 scripts/make_sample.py "$sample"
 cd "$sample"
 
-show() { echo; echo "\$ $*"; "$@"; }
+# Prints a command as it would be typed (patterns quoted), then runs it.
+show() {
+  local typed=${1#"$bin/"} arg
+  for arg in "${@:2}"; do
+    if [[ $arg == *[*?\ ]* ]]; then typed+=" '$arg'"; else typed+=" $arg"; fi
+  done
+  echo
+  echo "\$ $typed"
+  "$@"
+}
 
 show "$bin/Packrift" /info
 show "$bin/Packrift" 'data/*' /names=names.txt /generatenames=harvested.txt
-echo; echo "== harvested.txt (candidate names for the next run)"; cat harvested.txt
+echo; echo "== harvested.txt: $(wc -l <harvested.txt) candidate names for the next run, among them:"
+grep -v '^graphics/1280x720/location/[a-z_0-9]*/animation/intro' harvested.txt
 echo; echo "== second run, named by names.txt and harvested.txt together"
 cat names.txt harvested.txt > all_names.txt
 show "$bin/Packrift" 'data/*.vt7a' /names=all_names.txt /skipunknown
