@@ -188,8 +188,8 @@ CandidateList HarvestScriptNames(const std::string& path) {
     return list;
   }
   // A string met again would add only candidates that the list holds
-  // already and drops when it settles. Skipping it keeps a globals script
-  // that repeats its strings from piling up 217 copies of each meanwhile.
+  // already and drops when it settles. Skipping it spares a globals script
+  // that repeats its strings another 217 candidates per repeat until then.
   std::unordered_set<std::string_view> seen;
   script_scan::ScanScriptStrings(bytes.data(), bytes.size(), [&](std::string_view text) {
     if (seen.insert(text).second) AddScriptCandidates(text, prefix, location, &list);
