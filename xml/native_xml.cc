@@ -3,7 +3,6 @@
 #include "xml/native_xml.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -25,7 +24,19 @@ bool IsNameStart(char c) {
 
 // Names are read leniently: everything up to whitespace or a byte that has
 // a meaning inside a tag.
-bool IsNameChar(char c) { return !IsWhiteSpace(c) && std::strchr("/>=<\"'", c) == nullptr; }
+bool IsNameChar(char c) {
+  switch (c) {
+    case '/':
+    case '>':
+    case '=':
+    case '<':
+    case '"':
+    case '\'':
+      return false;
+    default:
+      return !IsWhiteSpace(c);
+  }
+}
 
 void AppendUtf8(uint32_t code_point, std::string* out) {
   if (code_point < 0x80) {
