@@ -49,9 +49,12 @@ std::string Visible(const std::string& text) {
 // Kind letter, name and value of a node, then its inner nodes in brackets:
 // E:a="x"[A:b="1" T:CharData="x"].
 std::string Dump(const TXmlNode& node) {
-  std::string out;
-  out += KindLetter(node.Kind());
-  out += ":" + Visible(node.Name()) + "=\"" + Visible(node.Value()) + "\"";
+  std::string out(1, KindLetter(node.Kind()));
+  out += ':';
+  out += Visible(node.Name());
+  out += "=\"";
+  out += Visible(node.Value());
+  out += '"';
   if (!node.Nodes().empty()) {
     out += "[";
     for (size_t i = 0; i < node.Nodes().size(); ++i) {
