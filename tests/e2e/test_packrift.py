@@ -119,10 +119,16 @@ NAMES_OUTPUT_CASES = [
          ["/names=n.txt", "/generatenames=out.txt", "*.none"], crlf(no_matches("*.none")),
          INPUTS, {"out.txt": b""}),
     # The walk finds the names output file itself: it exists before the walk.
+    # Windows refuses to open it for reading while the run holds it open for
+    # writing (reading shares with readers only).
     Case("created before the walk, found by it",
          ["/names=n.txt", "/generatenames=out.txt", "*.txt"],
          crlf(b"n.txt", NOT_AN_ARCHIVE, b"out.txt", NOT_AN_ARCHIVE), INPUTS,
-         {"out.txt": b""}, unordered=True),
+         {"out.txt": b""}, only="posix"),
+    Case("created before the walk, found by it, held open",
+         ["/names=n.txt", "/generatenames=out.txt", "*.txt"],
+         crlf(b"n.txt", NOT_AN_ARCHIVE, b"out.txt", b"  not accessible"), INPUTS,
+         {"out.txt": b""}, unordered=True, only="windows"),
     Case("created even when the name file is empty",
          ["/names=empty.txt", "/generatenames=out.txt", "*.none"],
          crlf(no_matches("*.none")), {"empty.txt": b""}, {"out.txt": b""}),
