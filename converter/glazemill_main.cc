@@ -16,8 +16,8 @@
 int main(int argc, char** argv) {
   InitConsole("Glazemill");
   glazemill::TParamRec params;
-  unsigned flags = glazemill::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                               &params);
+  unsigned flags =
+      glazemill::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &params);
   if (flags & glazemill::kBannerFlag) WriteLine(GetOwnVersionBanner());
   if (flags & glazemill::kUsageFlag) WriteLine(glazemill::kUsageLine);
   if (flags & glazemill::kRunFlag) {

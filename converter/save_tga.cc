@@ -11,9 +11,8 @@ constexpr size_t kHeaderSize = 18;
 
 // Extension and developer area offsets 0 (none), the TGA 2.0 signature, its
 // reserved "." and the terminating NUL.
-constexpr uint8_t kFooter[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T',
-                                 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N',
-                                 '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+constexpr uint8_t kFooter[26] = {0,   0,   0,   0,   0,   0,   0,   0,   'T', 'R', 'U', 'E', 'V',
+                                 'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
 
 // Source of the zero bytes that pad the pixel area beyond a short buffer.
 // Zero-initialised static storage: it costs no allocation, and pages that are

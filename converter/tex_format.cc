@@ -45,8 +45,8 @@ void PrintWarnings(const TTEXHeader& header) {
 // Its length comes from the header, so it is checked against what the file
 // holds before anything is allocated for it.
 bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
-  uint32_t length = static_cast<uint32_t>(header.PackedSize != 0 ? header.PackedSize
-                                                                   : header.DataSize);
+  uint32_t length =
+      static_cast<uint32_t>(header.PackedSize != 0 ? header.PackedSize : header.DataSize);
   uint64_t file_size = 0;
   if (!file->Size(&file_size) || file_size < kTEXHeaderSize ||
       length > file_size - kTEXHeaderSize) {

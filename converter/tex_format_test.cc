@@ -15,11 +15,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Header(const char* magic, uint32_t depth, uint32_t width, uint32_t height,
-             uint32_t data_size, uint32_t packed_size) {
+Bytes Header(const char* magic, uint32_t depth, uint32_t width, uint32_t height, uint32_t data_size,
+             uint32_t packed_size) {
   Bytes bytes(magic, magic + 4);
   for (uint32_t value : {depth, width, height, data_size, packed_size}) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8) {
+      bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
   }
   return bytes;
 }
