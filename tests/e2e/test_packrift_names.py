@@ -58,6 +58,8 @@ LINE_END_CASES = [
     names_case("0x1A inside a line", b"ab\x1acd.txt\nnext.txt\n",
                [named("ab"), unnamed("ab\x1acd.txt"), unnamed("cd.txt"), unnamed("next.txt")]),
     names_case("0x1A first", b"\x1aa.txt\n", [unnamed("a.txt")]),
+    names_case("CR before 0x1A", b"a.txt\r\x1a\r\nb.txt\r\n",
+               [named("a.txt"), unnamed("a.txt\r"), unnamed("b.txt")]),
     names_case("empty name file", b"", [unnamed(""), unnamed("a.txt")]),
     # A long line stays one line: no piece of it is a name of its own.
     names_case("a very long line", b"x" * 100000 + b"\r\nok.txt\r\n",
