@@ -1,0 +1,73 @@
+"""The chart of a benchmark run: each target's measured ratio against its
+limit, on a log scale, green where met, red where missed, grey where only
+reported. Drawn with matplotlib when it is installed, else with Pillow."""
+
+
+def _rows(results):
+    rows = []
+    for t in results["targets"]:
+        if t["value"] is None:
+            continue
+        colour = {"met": "#2e8b57", "MISSED": "#c0392b"}.get(t["verdict"], "#7f8c8d")
+        limit = "<= %.2f" % t["limit"] if t["limit"] is not None else "reported"
+        rows.append(("%s  (%s)" % (t["label"], limit), t["value"], t["limit"], colour))
+    return rows
+
+
+def _title(results):
+    m = results["machine"]
+    return "Packrift and Glazemill: ours / contender, medians of %d (%s scale, %d cores, %s)" % (
+        results["reps"], results["scale"], m["cores"], m["date"][:10])
+
+
+def draw(results, path: str) -> None:
+    rows = _rows(results)
+    if not rows:
+        return
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        _draw_with_pillow(rows, _title(results), path)
+        return
+    fig, ax = plt.subplots(figsize=(11, 0.42 * len(rows) + 1.4))
+    ys = list(range(len(rows)))[::-1]
+    ax.barh(ys, [r[1] for r in rows], color=[r[3] for r in rows], height=0.6)
+    for y, (_, value, limit, _) in zip(ys, rows):
+        if limit is not None:
+            ax.plot([limit, limit], [y - 0.4, y + 0.4], color="black", linewidth=2)
+        ax.text(value * 1.05, y, "%.3g" % value, va="center", fontsize=8)
+    ax.set_yticks(ys)
+    ax.set_yticklabels([r[0] for r in rows], fontsize=8)
+    ax.set_xscale("log")
+    ax.set_xlabel("ratio of medians (black tick: target limit; lower is better)")
+    ax.set_title(_title(results), fontsize=9)
+    ax.grid(axis="x", which="both", alpha=0.3)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
+def _draw_with_pillow(rows, title, path) -> None:
+    import math
+
+    from PIL import Image, ImageDraw
+
+    label_w, bar_w, row_h, top = 520, 420, 22, 30
+    image = Image.new("RGB", (label_w + bar_w + 60, top + row_h * len(rows) + 20), "white")
+    draw = ImageDraw.Draw(image)
+    draw.text((8, 8), title, fill="black")
+    lo, hi = math.log10(0.001), math.log10(10)
+
+    def x_of(v):
+        return label_w + bar_w * (min(max(math.log10(v), lo), hi) - lo) / (hi - lo)
+
+    for i, (label, value, limit, colour) in enumerate(rows):
+        y = top + i * row_h
+        draw.text((8, y + 4), label, fill="black")
+        draw.rectangle([label_w, y + 3, x_of(value), y + row_h - 3], fill=colour)
+        if limit is not None:
+            draw.line([x_of(limit), y, x_of(limit), y + row_h], fill="black", width=2)
+        draw.text((x_of(value) + 4, y + 4), "%.3g" % value, fill="black")
+    image.save(path)

@@ -1,0 +1,131 @@
+"""Checks of what a contender produced: a fast wrong run is a failure.
+
+A full check reads every output file and compares its CRC-32 with the
+manifest; the light check of the timed rounds compares the set of files
+and their sizes. Every check raises CheckFailed with what was wrong.
+"""
+
+import os
+import re
+import zlib
+
+from PIL import Image
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def _walk_files(root: str):
+    """Relative path (with '/') and size of every file below |root|."""
+    found = {}
+    for directory, _, names in os.walk(root):
+        for name in names:
+            full = os.path.join(directory, name)
+            found[os.path.relpath(full, root).replace(os.sep, "/")] = os.path.getsize(full)
+    return found
+
+
+def _file_crc(path: str) -> int:
+    crc = 0
+    with open(path, "rb") as f:
+        while True:
+            chunk = f.read(1 << 22)
+            if not chunk:
+                return crc & 0xFFFFFFFF
+            crc = zlib.crc32(chunk, crc)
+
+
+def _compare_sets(found: dict, expected_names, what: str) -> None:
+    expected = set(expected_names)
+    missing = expected - found.keys()
+    extra = found.keys() - expected
+    if missing or extra:
+        example = sorted(missing)[:1] + sorted(extra)[:1]
+        raise CheckFailed("%s: %d files missing, %d unexpected (e.g. %s)"
+                          % (what, len(missing), len(extra), ", ".join(example)))
+
+
+def check_tree(root: str, files: dict, full: bool) -> None:
+    """|root| holds exactly the manifest's files, {path: [size, crc]}."""
+    found = _walk_files(root)
+    _compare_sets(found, files, "tree")
+    for path, (size, crc) in files.items():
+        if found[path] != size:
+            raise CheckFailed("%s: %d bytes, expected %d" % (path, found[path], size))
+        if full and _file_crc(os.path.join(root, path)) != crc:
+            raise CheckFailed("%s: content differs" % path)
+
+
+def check_empty(root: str) -> None:
+    found = _walk_files(root)
+    if found:
+        raise CheckFailed("%d files written where none should be" % len(found))
+
+
+def check_packrift_log(log: str, progress_lines: int) -> None:
+    """The path line, one progress line per extracted entry, no failure lines."""
+    with open(log, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    if lines[-1] != b"":
+        raise CheckFailed("output does not end in CR LF")
+    lines = lines[:-1]
+    failures = [l for l in lines if l.startswith(b"    ") or l.startswith(b"error")]
+    if failures:
+        raise CheckFailed("failure line: %r" % failures[0])
+    if len(lines) != 1 + progress_lines:
+        raise CheckFailed("%d lines, expected %d" % (len(lines), 1 + progress_lines))
+
+
+def check_glazemill_log(log: str, files: int) -> None:
+    """One path line per texture and nothing else (no warning or failure)."""
+    with open(log, "rb") as f:
+        lines = f.read().split(b"\r\n")[:-1]
+    indented = [l for l in lines if l.startswith(b" ")]
+    if indented:
+        raise CheckFailed("unexpected line: %r" % indented[0])
+    if len(lines) != files:
+        raise CheckFailed("%d lines, expected %d" % (len(lines), files))
+
+
+def check_text(log: str, pattern: str) -> None:
+    with open(log, "rb") as f:
+        text = f.read().decode("latin-1")
+    if not re.search(pattern, text):
+        raise CheckFailed("output %r does not match %r" % (text[:200], pattern))
+
+
+def check_tgas_exact(root: str, textures: dict, suffix: str, full: bool) -> None:
+    """Byte-exact TGA files as Glazemill and our Python converter write them."""
+    found = _walk_files(root)
+    _compare_sets(found, [stem + suffix for stem in textures], "textures")
+    for stem, facts in textures.items():
+        path = stem + suffix
+        if found[path] != facts["tga_size"]:
+            raise CheckFailed("%s: %d bytes, expected %d" % (path, found[path], facts["tga_size"]))
+        if full and _file_crc(os.path.join(root, path)) != facts["tga_crc"]:
+            raise CheckFailed("%s: content differs" % path)
+
+
+def check_tgas_decoded(root: str, textures: dict, suffix: str, full: bool) -> None:
+    """TGA files of any valid layout (other tools write them bottom-up, with
+    or without a footer): decoded, they must hold the very pixels."""
+    found = _walk_files(root)
+    _compare_sets(found, [stem + suffix for stem in textures], "textures")
+    if not full:
+        return
+    for stem, facts in textures.items():
+        with Image.open(os.path.join(root, stem + suffix)) as image:
+            if image.mode != "RGBA":
+                raise CheckFailed("%s: mode %s" % (stem + suffix, image.mode))
+            if zlib.crc32(image.tobytes()) & 0xFFFFFFFF != facts["rgba_crc"]:
+                raise CheckFailed("%s: pixels differ" % (stem + suffix))
+
+
+def check_raw_copies(root: str, textures: dict, full: bool) -> None:
+    found = _walk_files(root)
+    _compare_sets(found, ["raw/%s.rgba" % stem for stem in textures], "copies")
+    if full:
+        for stem, facts in textures.items():
+            if _file_crc(os.path.join(root, "raw", stem + ".rgba")) != facts["rgba_crc"]:
+                raise CheckFailed("raw/%s.rgba: content differs" % stem)

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# run.sh: the benchmark in one command.
+#
+#   bash bench/run.sh [--scale quick|full] [--reps N] [--only assets,names,textures]
+#                     [--seed N] [--dir DIR] [--bin-dir DIR] [--results DIR]
+#
+# Installs with apt-get what it needs (as root), builds Packrift and Glazemill
+# (Release, build/bench) and the inflate-only floor program (build/bench-tools),
+# generates the seeded workloads outside the repository (DIR, by default
+# $PG_BENCH_DIR or /tmp/pg-bench-SCALE; about 5 GiB at full scale, made once
+# and reused), then times every contender and prints the table. JSON and a
+# PNG chart go to DIR/results unless --results says otherwise.
+#
+# quick: seconds, a check that everything runs; full: some ten minutes, the
+# scale the targets are stated for. Not part of the test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SCALE=quick
+REPS=
+ONLY=assets,names,textures
+SEED=5111
+DIR=
+BIN_DIR=
+RESULTS=
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --scale) SCALE=$2; shift 2 ;;
+    --reps) REPS=$2; shift 2 ;;
+    --only) ONLY=$2; shift 2 ;;
+    --seed) SEED=$2; shift 2 ;;
+    --dir) DIR=$2; shift 2 ;;
+    --bin-dir) BIN_DIR=$2; shift 2 ;;
+    --results) RESULTS=$2; shift 2 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[[ $SCALE == quick || $SCALE == full ]] || { echo "run.sh: --scale quick|full" >&2; exit 2; }
+[[ -n $REPS ]] || REPS=$([[ $SCALE == full ]] && echo 5 || echo 3)
+DIR=${DIR:-${PG_BENCH_DIR:-/tmp/pg-bench-$SCALE}}
+PYTHON=/usr/bin/python3
+# Builds share the machine with others: a few cores are enough.
+JOBS=$(($(nproc) < 6 ? $(nproc) : 6))
+
+PACKAGES=(cmake ninja-build g++ zlib1g-dev libdeflate-dev python3 python3-pil
+          unzip libarchive-tools tar coreutils imagemagick time)
+missing=()
+for package in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [[ $status == installed ]] || missing+=("$package")
+done
+# The chart prefers matplotlib and falls back to Pillow.
+matplotlib=$(dpkg-query -W -f='${db:Status-Status}' python3-matplotlib 2>/dev/null || true)
+if [[ ${#missing[@]} -gt 0 || $matplotlib != installed ]]; then
+  if [[ $(id -u) -ne 0 ]]; then
+    [[ ${#missing[@]} -eq 0 ]] || { echo "run.sh: missing: ${missing[*]} (run as root)" >&2; exit 1; }
+  else
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    [[ ${#missing[@]} -eq 0 ]] || apt-get install -y -qq "${missing[@]}" </dev/null
+    apt-get install -y -qq python3-matplotlib </dev/null ||
+      echo "run.sh: python3-matplotlib not installed; the chart is drawn with Pillow"
+  fi
+fi
+
+if [[ -z $BIN_DIR ]]; then
+  BIN_DIR=build/bench
+  cmake -S . -B "$BIN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF >/dev/null
+  ninja -C "$BIN_DIR" -j "$JOBS" Packrift Glazemill
+fi
+cmake -S bench -B build/bench-tools -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C build/bench-tools -j "$JOBS"
+
+"$PYTHON" bench/generate.py --dir "$DIR" --scale "$SCALE" --seed "$SEED" --only "$ONLY"
+"$PYTHON" bench/driver.py --data "$DIR" --bin-dir "$BIN_DIR" --tools-dir build/bench-tools \
+  --reps "$REPS" --only "$ONLY" ${RESULTS:+--results "$RESULTS"}
