@@ -35,17 +35,18 @@ step() {
   echo "=== $name: $status"
 }
 
-# configure_and_build DIR CMAKE_ARGS...
+# configure_and_build DIR CMAKE_ARGS...: every option is given, so that a
+# tree configured otherwise before (say, without tests) is set right again.
 configure_and_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
+  cmake -S . -B "$dir" -G Ninja -DPG_BUILD_TESTS=ON -DPG_FUZZ=OFF "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
   ninja -C "$dir" -j "$JOBS"
 }
 
 unit_tests() {
-  ctest --test-dir "$1" --output-on-failure -j "$JOBS"
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$JOBS"
 }
 
 # e2e BIN_DIR [PYTEST_ARGS...]: the end-to-end suite against one build.
@@ -71,6 +72,10 @@ start_wine() {
     touch "$WINEPREFIX/.initialised"
   fi
   wineserver -p
+  # The first wine process of a server starts wine's background services,
+  # which keep the standard handles they inherit; start them here, on
+  # /dev/null, or CTest and pytest would wait for those pipes to close.
+  wineboot </dev/null >/dev/null 2>&1 || return 1
   trap 'wineserver -k 2>/dev/null || true' EXIT
 }
 
@@ -86,11 +91,11 @@ sanitized() (
 START=$SECONDS
 mkdir -p build
 
-step "native build" configure_and_build build/native -DCMAKE_BUILD_TYPE=Release
+step "native build" configure_and_build build/native -DCMAKE_BUILD_TYPE=Release -DPG_SANITIZE=OFF
 step "native unit tests" unit_tests build/native
 step "native e2e" e2e build/native
 
-step "windows build" configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release \
+step "windows build" configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release -DPG_SANITIZE=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 step "wine prefix" start_wine
 step "windows unit tests" unit_tests build/windows
