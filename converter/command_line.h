@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_flags.h"
+
 // The converter lives in its own namespace so that its TParamRec and
 // ParseCommandLine can share one test binary with the extractor's.
 namespace glazemill {
@@ -13,13 +15,6 @@ namespace glazemill {
 struct TParamRec {
   std::string Files;  // The TEX file pattern, as typed; empty until given.
   bool ShowInfo = false;
-};
-
-// The run flags, acted on in the order banner, usage, run.
-enum RunFlags : unsigned {
-  kUsageFlag = 1,
-  kBannerFlag = 2,
-  kRunFlag = 4,
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and

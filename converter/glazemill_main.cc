@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
   glazemill::TParamRec params;
   unsigned flags =
       glazemill::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &params);
-  if (flags & glazemill::kBannerFlag) WriteLine(GetOwnVersionBanner());
-  if (flags & glazemill::kUsageFlag) WriteLine(glazemill::kUsageLine);
-  if (flags & glazemill::kRunFlag) {
+  if (flags & kBannerFlag) WriteLine(GetOwnVersionBanner());
+  if (flags & kUsageFlag) WriteLine(glazemill::kUsageLine);
+  if (flags & kRunFlag) {
     WalkPattern<glazemill::TTEXHeader>(params.Files, glazemill::ReadTEXHeader,
                                        glazemill::ConvertTEX, glazemill::kNotValidTEXLine);
   }

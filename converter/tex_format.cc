@@ -8,7 +8,6 @@
 #include "common/buffer.h"
 #include "common/console.h"
 #include "common/inflate.h"
-#include "common/inflate_common.h"
 #include "converter/save_tga.h"
 
 namespace glazemill {
@@ -58,13 +57,12 @@ bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
 }
 
 // Replaces the packed bytes in |data| by the DataSize bytes they inflate to.
-// On failure |data| keeps the packed bytes. A size that the stream cannot
-// reach is refused before its buffer is allocated.
+// On failure |data| keeps the packed bytes. The inflated buffer starts empty:
+// InflateToSize sizes it on success, so its bytes are allocated only once,
+// and a size that the stream cannot reach allocates nothing.
 bool InflateData(const TTEXHeader& header, TBuffer* data) {
-  size_t expected = static_cast<uint32_t>(header.DataSize);
-  if (inflate_internal::CannotReach(data->size(), expected)) return false;
   TBuffer inflated;
-  if (!inflated.ResizeDiscarding(expected)) Fatal("out of memory");
+  size_t expected = static_cast<uint32_t>(header.DataSize);
   if (!InflateToSize(data->data(), 0, data->size(), &inflated, 0, expected)) return false;
   data->Swap(inflated);
   return true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_flags.h"
+
 // The extractor's parameters, filled once by ParseCommandLine.
 struct TParamRec {
   std::string Files;               // The archive pattern, as typed.
@@ -14,13 +16,6 @@ struct TParamRec {
   bool GenerateNames = false;
   bool SkipUnknown = false;
   bool ShowInfo = false;
-};
-
-// The run flags, acted on in the order banner, usage, run.
-enum RunFlags : unsigned {
-  kUsageFlag = 1,
-  kBannerFlag = 2,
-  kRunFlag = 4,
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and
