@@ -49,11 +49,14 @@ unit_tests() {
   ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$JOBS"
 }
 
-# e2e BIN_DIR [PYTEST_ARGS...]: the end-to-end suite against one build.
+# e2e BIN_DIR [PYTEST_ARGS...]: the end-to-end suite against one build. The
+# cases run in parallel (pytest-xdist): each starts its program a few times,
+# and under wine a start costs more than the work, so this halves the wine run
+# on two cores.
 e2e() {
   local bin_dir=$1
   shift
-  "$PYTHON" -m pytest tests/e2e -q -p no:cacheprovider --bin-dir "$bin_dir" "$@"
+  "$PYTHON" -m pytest tests/e2e -q -p no:cacheprovider -n "$JOBS" --bin-dir "$bin_dir" "$@"
 }
 
 # Wine runs in a prefix of its own under build/, made once, so that neither a
