@@ -266,7 +266,6 @@ void CheckRun(const std::string& archive_path, const std::string& archive, uint8
 
 void Run(const std::string& archive_path, const std::string& names_path, uint8_t flags) {
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
-  fuzz::Watch watch;
   std::unique_ptr<TNameList> names;
   if (flags & kUseNames) {
     FUZZ_CHECK(LoadNameList(names_path, &names), "the name file was not read");
@@ -285,7 +284,6 @@ void Run(const std::string& archive_path, const std::string& names_path, uint8_t
   output.Close();
   names.reset();
   FlushConsole();
-  watch.Check();
 }
 
 }  // namespace
@@ -311,8 +309,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string archive_path = sandbox.WriteInput(kArchiveName, archive);
   std::string names_path = sandbox.WriteInput("names.txt", names_text);
   g_console.clear();
-  Run(archive_path, names_path, flags);
-  CheckRun(archive_path, archive, flags, name_lines);
+  {
+    fuzz::Watch watch;
+    Run(archive_path, names_path, flags);
+    watch.Check();
+    CheckRun(archive_path, archive, flags, name_lines);
+  }
   sandbox.RemoveFiles();
   return 0;
 }

@@ -116,25 +116,22 @@ Sandbox::Sandbox() {
   work_ = root_ + "/fence/fence/work";
   std::filesystem::create_directories(work_);
   std::filesystem::create_directories(inputs_);
-  if (::chdir(work_.c_str()) != 0) Fail("cannot enter " + work_);
   std::atexit(RemoveTree);
 
   // The watch is only worth something if the wrappers see the project's own
   // file layer: prove it once.
-  {
-    std::vector<WatchedCall> calls;
-    g_calls = &calls;
-    g_watching = true;
-    platform::File probe;
-    bool created = probe.Create("sandbox-probe");
-    probe.Close();
-    g_watching = false;
-    g_calls = nullptr;
-    if (!created || calls.size() != 1 || calls[0].absolute != work_ + "/sandbox-probe") {
-      Fail("the open wrapper does not see platform::File::Create; link with -Wl,--wrap=open");
-    }
-    ::unlink("sandbox-probe");
+  std::vector<WatchedCall> calls;
+  g_calls = &calls;
+  g_watching = true;
+  platform::File probe;
+  bool created = probe.Create(work_ + "/sandbox-probe");
+  probe.Close();
+  g_watching = false;
+  g_calls = nullptr;
+  if (!created || calls.size() != 1 || calls[0].absolute != work_ + "/sandbox-probe") {
+    Fail("the open wrapper does not see platform::File::Create; link with -Wl,--wrap=open");
   }
+  ::unlink((work_ + "/sandbox-probe").c_str());
 }
 
 std::string Sandbox::WriteInput(const std::string& name, std::string_view bytes) {
@@ -146,7 +143,12 @@ std::string Sandbox::WriteInput(const std::string& name, std::string_view bytes)
 }
 
 void Sandbox::WriteWorkFile(const std::string& relative, std::string_view bytes) {
-  std::filesystem::path path = std::filesystem::path(work_) / relative;
+  // The programs read a backslash as a separator on every platform.
+  std::string native = relative;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  std::filesystem::path path = std::filesystem::path(work_) / native;
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -175,7 +177,8 @@ std::vector<WatchedCall> g_watch_calls;
 size_t g_watch_descriptors = 0;
 }  // namespace
 
-Watch::Watch() {
+Watch::Watch() : previous_directory_(CurrentDirectoryText()) {
+  if (::chdir(Sandbox::Get().work().c_str()) != 0) Fail("cannot enter the work directory");
   g_watch_calls.clear();
   g_watch_descriptors = OpenDescriptorCount();
   g_calls = &g_watch_calls;
@@ -185,6 +188,7 @@ Watch::Watch() {
 Watch::~Watch() {
   g_watching = false;
   g_calls = nullptr;
+  if (::chdir(previous_directory_.c_str()) != 0) Fail("cannot leave the work directory");
 }
 
 const std::vector<WatchedCall>& Watch::calls() const { return g_watch_calls; }

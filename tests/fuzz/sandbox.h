@@ -3,7 +3,7 @@
 //
 // Layout, made once per process under $TMPDIR:
 //   <root>/inputs/               files the target writes for the code under test
-//   <root>/fence/fence/work/     the current directory while the code runs
+//   <root>/fence/fence/work/     the current directory while a Watch lives
 //   <root>/names.out             the names output file, opened by the target
 // The two fence levels hold nothing but the next level, so that a name that
 // climbs out of work with ".." lands somewhere the check looks.
@@ -36,8 +36,8 @@ namespace fuzz {
 
 class Sandbox {
  public:
-  // The process's sandbox, made on first use; it makes work the current
-  // directory and removes the whole tree when the process ends.
+  // The process's sandbox, made on first use; the whole tree is removed
+  // when the process ends normally.
   static Sandbox& Get();
 
   const std::string& root() const { return root_; }
@@ -49,7 +49,7 @@ class Sandbox {
   std::string WriteInput(const std::string& name, std::string_view bytes);
 
   // Writes |bytes| as work/<relative>, making directories; the code under
-  // test reads it as one of its own files.
+  // test reads it as one of its own files. Backslashes separate directories.
   void WriteWorkFile(const std::string& relative, std::string_view bytes);
 
   // Removes every file below work and the files in inputs. Directories stay:
@@ -76,16 +76,23 @@ struct WatchedCall {
                          // with "." and ".." resolved as text.
 };
 
-// While a Watch lives, the wrappers record every successful creating or
-// writing call. Check() fails when any of them lies outside work (except
-// the names output file) or when the number of open descriptors differs
-// from when the watch began.
+// While a Watch lives, work is the current directory (libFuzzer's own
+// files, named relative to the directory it was started in, are written
+// between runs) and the wrappers record every successful creating or
+// writing call until Check(). Check() fails when any of them lies outside
+// work (except the names output file), when the number of open descriptors
+// differs from when the watch began, or when a fence holds something.
 class Watch {
  public:
   Watch();
   ~Watch();
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
   void Check();
   const std::vector<WatchedCall>& calls() const;
+
+ private:
+  std::string previous_directory_;
 };
 
 // |path| (absolute) with "." and ".." resolved as text and runs of "/"
