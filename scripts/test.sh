@@ -111,7 +111,7 @@ step "asan e2e" sanitized e2e build/asan
 echo
 echo "=== summary"
 printf '%s\n' "${SUMMARY[@]}"
-echo "  total                          $((SECONDS - START))s"
+printf '  %-30s %4ds\n' total $((SECONDS - START))
 if [[ $FAILED -ne 0 ]]; then
   echo "=== some steps FAILED"
   exit 1
