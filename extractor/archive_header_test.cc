@@ -36,7 +36,9 @@ TEST(ArchiveHeader, Recognition) {
   for (const Case& c : cases) {
     TArchiveHeader header{};
     EXPECT_EQ(c.archive, Recognise(c.bytes, &header)) << c.bytes;
-    if (c.archive) EXPECT_EQ(c.count, header.EntryCount);
+    if (c.archive) {
+      EXPECT_EQ(c.count, header.EntryCount);
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// candidate_list.cc: the candidate list, settled lazily by a stable sort.
+// candidate_list.cc: the candidate list, settled lazily by sorting folded keys.
 #include "extractor/candidate_list.h"
 
 #include <algorithm>
@@ -8,12 +8,16 @@
 
 namespace {
 
-bool Less(const std::string& a, const std::string& b) {
-  return CompareIgnoringAsciiCase(a, b) < 0;
-}
+// An entry's text folded once, so that sorting compares plain bytes, and
+// its place in the order of adding, which decides between equal texts.
+struct SortKey {
+  std::string folded;
+  size_t added;
+};
 
-bool Equal(const std::string& a, const std::string& b) {
-  return CompareIgnoringAsciiCase(a, b) == 0;
+bool KeyLess(const SortKey& a, const SortKey& b) {
+  int order = a.folded.compare(b.folded);
+  return order != 0 ? order < 0 : a.added < b.added;
 }
 
 }  // namespace
@@ -31,9 +35,20 @@ const std::vector<std::string>& CandidateList::Entries() {
 
 void CandidateList::Settle() {
   if (settled_ == entries_.size()) return;
-  // A stable sort keeps equal texts in the order they were added, and the
-  // settled part was added before the rest, so unique() keeps the first.
-  std::stable_sort(entries_.begin(), entries_.end(), Less);
-  entries_.erase(std::unique(entries_.begin(), entries_.end(), Equal), entries_.end());
+  // Folded texts compare byte by byte as unsigned values, a prefix first:
+  // the order of CompareIgnoringAsciiCase, without folding at every step.
+  // The settled part was added before the rest, so among equal texts the
+  // smallest place is the one added first, and it is the one kept.
+  std::vector<SortKey> keys;
+  keys.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) keys.push_back({AsciiLower(entries_[i]), i});
+  std::sort(keys.begin(), keys.end(), KeyLess);
+  std::vector<std::string> settled;
+  settled.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0 && keys[i].folded == keys[i - 1].folded) continue;
+    settled.push_back(std::move(entries_[keys[i].added]));
+  }
+  entries_ = std::move(settled);
   settled_ = entries_.size();
 }
