@@ -25,9 +25,10 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 bool Inflate(const std::string& stream, size_t expected, std::string* out) {
   TBuffer buffer;
   buffer.Resize(expected);
-  std::memset(buffer.data(), '#', expected);
+  if (expected > 0) std::memset(buffer.data(), '#', expected);
   bool ok = InflateToSize(Bytes(stream), 0, stream.size(), &buffer, 0, expected);
-  out->assign(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+  out->clear();
+  if (buffer.size() > 0) out->assign(reinterpret_cast<const char*>(buffer.data()), buffer.size());
   return ok;
 }
 
