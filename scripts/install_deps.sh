@@ -5,9 +5,11 @@
 set -euo pipefail
 
 # The native build, the 32-bit Windows cross build with its tests under wine,
-# the sanitizer build, and the end-to-end suite (Debian's python3).
+# the sanitizer build, the end-to-end suite (Debian's python3), the packages
+# and their manual pages, and the fuzz targets (clang's libFuzzer runtime).
 PACKAGES=(
-  cmake ninja-build g++ clang
+  cmake ninja-build g++ clang libclang-rt-14-dev
+  dpkg-dev man-db groff-base mandoc
   libgtest-dev googletest
   zlib1g-dev libdeflate-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev

@@ -108,6 +108,8 @@ step "asan build" configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebIn
 step "asan unit tests" sanitized unit_tests build/asan
 step "asan e2e" sanitized e2e build/asan
 
+step "packages" bash scripts/package_check.sh
+
 echo
 echo "=== summary"
 printf '%s\n' "${SUMMARY[@]}"
