@@ -5,14 +5,15 @@
             name file, the same files as a ZIP with the very same deflate
             streams and as an uncompressed tar, and the extracted tree
   names     a name file of many CR LF lines, an archive whose tiny entries
-            that file names (and the same files as a tar), and an archive
-            none of whose entries it names
+            that file names (and the same files as a tar, in path order and
+            in the archive's directory order), and an archive none of whose
+            entries it names
   textures  TEX files of 1280x720 (half of them packed) and the same pixels
             as raw RGBA files
 
 Each workload has a manifest.json that tells the driver what a correct
 extraction or conversion holds. A workload whose stamp matches the scale,
-seed and generator version is not made again.
+seed and workload version is not made again.
 
 Usage: generate.py --dir DIR [--scale quick|full] [--seed N] [--only LIST]
 """
@@ -30,7 +31,8 @@ import zlib
 import workload_content as content
 import workload_formats as formats
 
-GENERATOR_VERSION = 1
+# Bumped when what a workload holds changes, so that it is made again.
+WORKLOAD_VERSIONS = {"assets": 1, "names": 2, "textures": 1}
 
 # Counts per scale. "full" is the size the targets are stated for; "quick"
 # keeps the same shape at about a twentieth.
@@ -190,16 +192,24 @@ def make_names(shared: Shared, scale: dict, out: str) -> dict:
     named = sorted(rng.sample(lines, scale["named_entries"]))
     vt7a = formats.Vt7aWriter(os.path.join(out, "named.vt7a"), len(named))
     tar = formats.TarWriter(os.path.join(out, "named.tar"))
-    files, packed_entries = {}, 0
+    files, bodies, packed_entries = {}, {}, 0
     for line, h in named:
         body = tiny_body(shared, line.rsplit(b".", 1)[1].decode())
         packed = rng.random() < 0.7
         vt7a.add(h, len(body), zlib.compress(body, 6) if packed else body, packed)
         tar.add(line, body)
         files[line.decode()] = [len(body), formats.crc32(body)]
+        bodies[h] = (line, body)
         packed_entries += packed
     vt7a.close()
     tar.close()
+    # The same files in the archive's directory order (by hash): creating
+    # files in path order is cheaper for the file system than in a scattered
+    # order, and this tar tells the two costs apart.
+    by_hash = formats.TarWriter(os.path.join(out, "named-hash-order.tar"))
+    for h in sorted(bodies):
+        by_hash.add(*bodies[h])
+    by_hash.close()
     unnamed = formats.Vt7aWriter(os.path.join(out, "unnamed.vt7a"), scale["named_entries"])
     for _ in range(scale["named_entries"]):
         h = rng.getrandbits(32)
@@ -247,8 +257,8 @@ def make_textures(shared: Shared, scale: dict, out: str) -> dict:
 MAKERS = {"assets": make_assets, "names": make_names, "textures": make_textures}
 
 
-def stamp_of(scale_name: str, seed: int) -> dict:
-    return dict(scale=scale_name, seed=seed, version=GENERATOR_VERSION)
+def stamp_of(scale_name: str, seed: int, workload: str) -> dict:
+    return dict(scale=scale_name, seed=seed, version=WORKLOAD_VERSIONS[workload])
 
 
 def generate(root: str, scale_name: str, seed: int, only) -> None:
@@ -257,7 +267,7 @@ def generate(root: str, scale_name: str, seed: int, only) -> None:
     for workload in only:
         out = os.path.join(root, workload)
         stamp_path = os.path.join(out, "stamp.json")
-        stamp = stamp_of(scale_name, seed)
+        stamp = stamp_of(scale_name, seed, workload)
         if os.path.exists(stamp_path):
             with open(stamp_path) as f:
                 if json.load(f) == stamp:
