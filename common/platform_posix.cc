@@ -130,13 +130,19 @@ File::~File() { Close(); }
 
 bool File::OpenForReading(const std::string& path) {
   Close();
-  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer and
+  // hang the run. The flag changes nothing for regular files.
+  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // Directories, pipes and sockets hold no file to read.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+      S_ISSOCK(st.st_mode)) {
     ::close(fd);
     return false;
   }
+  // A device is read as it is meant to be read, waiting for its data.
+  if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle_ = fd;
   return true;
 }

@@ -8,6 +8,7 @@
 #include "common/buffer.h"
 #include "common/console.h"
 #include "common/inflate.h"
+#include "common/path_text.h"
 #include "converter/save_tga.h"
 
 namespace glazemill {
@@ -96,7 +97,12 @@ void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader&
     WriteLine(kDecompressionErrorLine);
   }
   SwapRedAndBlue(data.data(), data.size());
-  if (!WriteTGA(name + ".tga", header.Width, header.Height, data.data(), data.size())) {
+  // The image goes into the current directory under the bare name. A name
+  // that holds a separator (a POSIX file may be called "..\\x.tex") would
+  // lead elsewhere, so it is refused.
+  std::string output = name + ".tga";
+  if (!DirectoryPart(output).empty() ||
+      !WriteTGA(output, header.Width, header.Height, data.data(), data.size())) {
     WriteLine(kDumpErrorLine);
   }
 }

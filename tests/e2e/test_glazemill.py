@@ -266,3 +266,30 @@ def test_pattern_keeps_its_letter_case(glazemill, workdir):
     (workdir / "Wall.TEX").write_bytes(EXAMPLE_TEX)
     run(glazemill, workdir, ["Wall.TEX"], ["Wall.TEX"])
     assert (workdir / "Wall.TEX.tga").read_bytes() == EXAMPLE_TGA
+
+
+@pytest.fixture
+def posix_only(glazemill):
+    if glazemill.is_windows:
+        pytest.skip("a backslash or a named pipe in a file name exists on POSIX only")
+
+
+def test_name_with_a_separator_is_not_written_elsewhere(glazemill, workdir, posix_only):
+    # A POSIX file may be called "..\e.tex"; the walk reads the backslash as a
+    # separator, but the image must not land outside the current directory.
+    (workdir / "..\\e.tex").write_bytes(EXAMPLE_TEX)
+    (workdir.parent / "e.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "sub\\a.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "sub").mkdir()
+    (workdir / "sub" / "a.tex").write_bytes(EXAMPLE_TEX)
+    run(glazemill, workdir, ["*.tex"], ["..\\e.tex", DUMP_ERROR, "sub\\a.tex", DUMP_ERROR])
+    assert not (workdir.parent / "e.tex.tga").exists()
+    assert files_in(workdir) == ["..\\e.tex", "sub/a.tex", "sub\\a.tex"]
+
+
+def test_named_pipe_is_not_accessible(glazemill, workdir, posix_only):
+    import os
+    os.mkfifo(workdir / "pipe.tex")
+    (workdir / "wall.tex").write_bytes(EXAMPLE_TEX)
+    run(glazemill, workdir, ["*.tex"], ["pipe.tex", "  not accessible", "wall.tex"])
+    assert (workdir / "wall.tex.tga").read_bytes() == EXAMPLE_TGA
