@@ -248,3 +248,86 @@ def test_directory_in_the_way_of_an_output_file(packrift, workdir):
         {"x.vt7a": vt7a(entries), "n.txt": name_file_bytes(names),
          "sub/taken": DIRECTORY, blocked_fallback: DIRECTORY},
         {"first.txt": b"1", "last.txt": b"4"}))
+
+
+# --- Inputs that once made a run take hours ----------------------------------
+# Each of these ran in time quadratic in the input. They assert what the run
+# prints; a return of the fault shows as the runner's timeout.
+
+def test_name_of_a_million_segments_ends(packrift, workdir):
+    """A name of a million "a/" segments: every directory prefix along it was
+    copied, looked up and made in turn, about twenty minutes for this name.
+    The name is refused as a file that cannot be made, and the run goes on."""
+    deep = b"a/" * 1_000_000 + b"x"
+    entries = [Entry(b"deep", name=deep), Entry(b"next", name="next.txt")]
+    (workdir / "x.vt7a").write_bytes(vt7a(entries))
+    (workdir / "n.txt").write_bytes(name_file_bytes([deep, "next.txt"]))
+    try:
+        result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
+        assert (result.code, result.stderr) == (0, b"")
+        assert result.stdout == crlf(b"x.vt7a", progress(entries[0], deep), OPEN_ERROR,
+                                     progress(entries[1], "next.txt"))
+        assert (workdir / "next.txt").read_bytes() == b"next"
+    finally:
+        # Directories may have been made as deep as the platform allows,
+        # deeper than Python's recursive removal goes.
+        subprocess.run(["rm", "-rf", str(workdir / "a")], check=False)
+
+
+# The name list's hash index as it was built: 2^21 slots for 2^20 lines, a
+# line's slot the low bits of (hash * 0x9E3779B1) ^ (hash >> 15).
+INDEX_MIX = 0x9E3779B1
+
+
+def index_slot(value, bits):
+    return (((value * INDEX_MIX) & 0xFFFFFFFF) ^ (value >> 15)) & ((1 << bits) - 1)
+
+
+def hashes_in_few_slots(bits):
+    """2^(bits-1) distinct hashes whose slots in a table of 2^bits slots all
+    lie below 2^b, b = bits - 8: each hash times the mix is r modulo 2^bits
+    for some r below 2^b, and the hashes stay below 2^(b + 15), so that the
+    shifted term is below 2^b as well."""
+    inverse = pow(INDEX_MIX, -1, 1 << bits)
+    b = bits - 8
+    return [(r * inverse) % (1 << bits) + (m << bits)
+            for r in range(1 << b) for m in range(1 << (bits - 1 - b))]
+
+
+def line_with_hash(target):
+    """A 6-byte name-file line with the name hash |target|: a letter, then
+    five balanced base-131 digits as signed bytes (no LF, CR or 0x1A)."""
+    for first in range(ord("a"), ord("z") + 1):
+        rest = (target - first * 131 ** 5) % 2 ** 32
+        if rest >= 2 ** 31:
+            rest -= 2 ** 32
+        digits = []
+        for _ in range(5):
+            digit = (rest + 65) % 131 - 65
+            digits.append(digit % 256)
+            rest = (rest - digit) // 131
+        if rest == 0 and not any(d in (10, 13, 26) for d in digits):
+            return bytes([first] + digits[::-1])
+    raise ValueError(target)
+
+
+def test_name_file_crafted_to_collide_in_the_index_ends(packrift, workdir):
+    """A million name-file lines whose hashes share a few thousand of the
+    index's two million slots: each line probed past all earlier ones, hours
+    before the first entry. The list must load and answer as any other."""
+    hashes = hashes_in_few_slots(21)
+    assert all(index_slot(h, 21) < 1 << 13 for h in hashes[::997])
+    lines = [line_with_hash(h) for h in hashes]
+    assert len(set(lines)) == len(lines) == 1 << 20
+    (workdir / "n.txt").write_bytes(name_file_bytes(lines[:-1] + [b"named.txt"]))
+    named = Entry(b"named", name="named.txt")
+    # A hash whose slot lies among the crowded ones but that no line has:
+    # every line's hash is below 2^28.
+    missing = next(h for h in range(1 << 28, 1 << 29) if index_slot(h, 21) < 1 << 13)
+    unnamed = Entry(b"unnamed", hash=missing)
+    (workdir / "x.vt7a").write_bytes(vt7a([named, unnamed]))
+    result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
+    assert (result.code, result.stderr) == (0, b"")
+    assert result.stdout == crlf(b"x.vt7a", progress(named, "named.txt"),
+                                 progress(unnamed, fallback_name("x.vt7a", missing)))
+    assert (workdir / "named.txt").read_bytes() == b"named"
