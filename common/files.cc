@@ -53,7 +53,9 @@ bool OpenForReading(platform::File* file, const std::string& path) {
 
 bool CreateForWriting(platform::File* file, const std::string& path) {
   std::string full = ResolvedPath(path);
-  if (full.empty()) return false;
+  // Refused before any directory is made: a name far beyond what the file
+  // system takes would otherwise cost a directory per segment.
+  if (full.empty() || full.size() > platform::kMaxPathLength) return false;
   std::string_view directory = DirectoryPart(full);
   if (!directory.empty()) MakeDirectories(directory);
   return file->Create(full);

@@ -22,6 +22,10 @@ extern const bool kColonIsDriveSeparator;
 // True when the file system compares directory names without regard to case.
 extern const bool kFileNamesIgnoreCase;
 
+// The longest path, in bytes, that the file system takes; a longer one is
+// refused before the system is asked.
+extern const size_t kMaxPathLength;
+
 // Appends to |names| the names (without directory) of the files that match
 // |pattern|, directories excluded, in the order the platform delivers them.
 // Returns false when nothing can be searched (for instance, the directory

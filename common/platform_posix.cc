@@ -21,6 +21,7 @@ namespace platform {
 
 const bool kColonIsDriveSeparator = false;
 const bool kFileNamesIgnoreCase = false;
+const size_t kMaxPathLength = PATH_MAX - 1;
 
 namespace {
 

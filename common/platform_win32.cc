@@ -14,6 +14,7 @@ namespace platform {
 
 const bool kColonIsDriveSeparator = true;
 const bool kFileNamesIgnoreCase = true;
+const size_t kMaxPathLength = MAX_PATH - 1;
 
 namespace {
 

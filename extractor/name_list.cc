@@ -1,8 +1,10 @@
 // name_list.cc: parsing the name file and the hash index over its lines.
 #include "extractor/name_list.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "common/console.h"
@@ -14,10 +16,31 @@ namespace {
 
 const char kCannotReadLine[] = "error: cannot read name file";
 
-// Spreads the hash over the slot bits: name hashes of similar paths differ
-// mostly in their low bits.
-size_t SlotOf(uint32_t hash, size_t mask) {
-  return static_cast<size_t>((hash * 0x9E3779B1u) ^ (hash >> 15)) & mask;
+// The slot of a hash: the top bits of the hash times a random odd number
+// drawn once per run (multiply-shift hashing). Name hashes are easy to forge,
+// and a fixed mix would let a crafted name file pile every line into a few
+// slots; with a multiplier it cannot know, any two hashes share a slot
+// rarely, whatever the file holds.
+uint32_t SlotMultiplier() {
+  static const uint32_t multiplier = [] {
+    uint32_t seed = 0;
+    try {
+      std::random_device device;
+      seed = device();
+    } catch (...) {
+      // No source of randomness: the address of a local still varies.
+    }
+    int local = 0;
+    seed ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&local));
+    seed ^= static_cast<uint32_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    return seed | 1u;
+  }();
+  return multiplier;
+}
+
+size_t SlotOf(uint32_t hash, unsigned shift) {
+  return static_cast<size_t>((hash * SlotMultiplier()) >> shift);
 }
 
 size_t CountLines(const char* begin, const char* end) {
@@ -86,13 +109,17 @@ void TNameList::Parse(std::string text) {
 }
 
 void TNameList::BuildIndex() {
-  size_t slots = 16;
-  while (slots < entries_.size() * 2) slots *= 2;
+  // At least twice as many slots as lines, and at most 2^32: the slot is
+  // taken from the top bits of a 32-bit product.
+  unsigned bits = 4;
+  while (bits < 32 && (size_t{1} << bits) < entries_.size() * 2) ++bits;
+  size_t slots = size_t{1} << bits;
   slots_.assign(slots, 0);
   slot_mask_ = slots - 1;
+  slot_shift_ = 32 - bits;
   for (size_t i = 0; i < entries_.size(); ++i) {
     uint32_t hash = entries_[i].hash;
-    size_t slot = SlotOf(hash, slot_mask_);
+    size_t slot = SlotOf(hash, slot_shift_);
     // A later line with the same key takes the slot of the earlier one.
     while (slots_[slot] != 0 && entries_[slots_[slot] - 1].hash != hash) {
       slot = (slot + 1) & slot_mask_;
@@ -103,7 +130,7 @@ void TNameList::BuildIndex() {
 
 std::string_view TNameList::Lookup(uint32_t hash) const {
   if (slots_.empty()) return std::string_view();
-  size_t slot = SlotOf(hash, slot_mask_);
+  size_t slot = SlotOf(hash, slot_shift_);
   while (slots_[slot] != 0) {
     const Entry& entry = entries_[slots_[slot] - 1];
     if (entry.hash == hash) return PathName(entry);

@@ -45,6 +45,7 @@ class TNameList {
   // the hash itself, which stands for its key text one to one.
   std::vector<size_t> slots_;
   size_t slot_mask_ = 0;
+  unsigned slot_shift_ = 32;
 };
 
 // Reads the name file at |path| into |*list| (created empty first). Prints
