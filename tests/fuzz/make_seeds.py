@@ -196,7 +196,20 @@ def inflate_seeds():
     small = zlib.compressobj(9, zlib.DEFLATED, 9)
     yield "small_window_whole", (struct.pack("<I", len(data)) + b"\0" + small.compress(data) +
                                  small.flush())
-    yield "dictionary_flag", struct.pack("<I", 3) + b"\0" + b"\x78\xbb\x00\x00\x00\x01" + b"abc"
+    # Headers that zlib refuses though the deflate data after them is sound:
+    # a preset dictionary, a window above 32 KiB, another method.
+    body = zlib.compress(data, 9)[2:]
+    for name, cmf, fdict in [("preset_dictionary", 0x78, True), ("window_64k", 0x88, False),
+                             ("method_7", 0x77, False)]:
+        flg = next(f for f in range(256) if bool(f & 0x20) == fdict and (cmf * 256 + f) % 31 == 0)
+        dictid = b"\0\0\x30\x39" if fdict else b""
+        yield name, struct.pack("<I", len(data)) + b"\0" + bytes([cmf, flg]) + dictid + body
+    # A 256-byte window declared, a match reaching 300 bytes back.
+    block = bytes((i * 7919) % 251 for i in range(300))
+    far = zlib.compress(block + block[:50], 9)
+    flg = next(f for f in range(256) if (f & 0xE0) == (far[1] & 0xE0) and (0x08 * 256 + f) % 31 == 0)
+    yield "declared_window_too_small", (struct.pack("<I", 350) + b"\0" + bytes([0x08, flg]) +
+                                        far[2:])
 
 
 SEEDS = {
