@@ -1,16 +1,28 @@
 // fuzz_inflate.cc: InflateToSize, once per backend (fuzz_inflate_libdeflate,
 // fuzz_inflate_zlib), against zlib's own inflate.
 //
-// Input: a 32-bit little-endian expected length, one byte of offsets, then
-// the stream. The result must be what zlib says (success exactly when the
-// stream ends properly after exactly the expected length, trailing bytes
-// ignored), the inflated bytes must be zlib's, and a failure must leave the
-// output buffer untouched, at offset 0 and at another offset alike.
+// Input: a 32-bit little-endian expected length, one byte of offsets and
+// mode, then the stream. The result must be what zlib says (success exactly
+// when the stream ends properly after exactly the expected length, trailing
+// bytes ignored), the inflated bytes must be zlib's, and a failure must
+// leave the output buffer untouched, at offset 0 and at another offset alike.
+//
+// Random bytes almost never carry a matching Adler-32, so two decoders that
+// read the same deflate data differently would mostly both fail on it. In
+// sealed mode (bit 6 of the mode byte) the rest of the input is raw deflate
+// data, and the target seals it into a zlib stream itself: header, data,
+// and the check value and length of what zlib makes of the data, or, where
+// zlib refuses it and libdeflate is at hand, of what libdeflate makes of it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if PG_FUZZ_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+#include <zlib.h>
 
 #include "common/buffer.h"
 #include "common/inflate.h"
@@ -18,10 +30,42 @@
 
 namespace {
 
+constexpr size_t kSealLimit = 1 << 20;
+
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "\n*** fuzz invariant broken (%s backend): %s\n", InflateBackendName(),
                message.c_str());
   std::abort();
+}
+
+// What some decoder makes of the raw deflate |data|; empty when none can.
+std::string DecodeForSeal(const uint8_t* data, size_t size) {
+  std::string out;
+  if (reference::InflateRaw(data, size, kSealLimit, &out)) return out;
+  out.clear();
+#if PG_FUZZ_HAVE_LIBDEFLATE
+  static libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  static uint8_t* space = new uint8_t[kSealLimit];
+  size_t consumed = 0, produced = 0;
+  if (libdeflate_deflate_decompress_ex(decompressor, data, size, space, kSealLimit, &consumed,
+                                       &produced) == LIBDEFLATE_SUCCESS) {
+    return std::string(reinterpret_cast<char*>(space), produced);
+  }
+#endif
+  return std::string();
+}
+
+// The zlib stream of the raw deflate |data|, and its inflated length.
+std::string Seal(const uint8_t* data, size_t size, uint32_t* expected) {
+  std::string decoded = DecodeForSeal(data, size);
+  uint32_t check = static_cast<uint32_t>(
+      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(decoded.data()),
+              static_cast<uInt>(decoded.size())));
+  *expected = static_cast<uint32_t>(decoded.size());
+  std::string stream("\x78\x01", 2);
+  stream.append(reinterpret_cast<const char*>(data), size);
+  for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<char>(check >> shift));
+  return stream;
 }
 
 }  // namespace
@@ -33,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t output_offset = (data[4] >> 3) & 7;
   const uint8_t* input = data + 5;
   size_t input_size = size - 5;
+  std::string sealed;
+  if (data[4] & 0x40) {
+    sealed = Seal(input, input_size, &expected);
+    input = reinterpret_cast<const uint8_t*>(sealed.data());
+    input_size = sealed.size();
+    input_offset = 0;
+  }
   if (input_offset > input_size) input_offset = input_size;
 
   std::string want;

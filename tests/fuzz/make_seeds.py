@@ -208,6 +208,11 @@ def inflate_seeds():
     block = bytes((i * 7919) % 251 for i in range(300))
     far = zlib.compress(block + block[:50], 9)
     flg = next(f for f in range(256) if (f & 0xE0) == (far[1] & 0xE0) and (0x08 * 256 + f) % 31 == 0)
+    # Sealed mode: raw deflate data that the target wraps and checks itself.
+    for name, level, text in [("sealed_fixed", 1, b"abcabcabcabc" * 3), ("sealed_dynamic", 9, data),
+                              ("sealed_stored", 0, data[:300]), ("sealed_long_match", 9, b"a" * 600)]:
+        raw = zlib.compressobj(level, zlib.DEFLATED, -15)
+        yield name, struct.pack("<I", 0) + b"\x40" + raw.compress(text) + raw.flush()
     yield "declared_window_too_small", (struct.pack("<I", 350) + b"\0" + bytes([0x08, flg]) +
                                         far[2:])
 

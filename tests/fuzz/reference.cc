@@ -84,29 +84,49 @@ bool IsSafeOutputName(std::string_view name) {
   return true;
 }
 
+namespace {
+
+// Runs zlib's inflate over all of |data| in small output steps, stopping
+// once more than |limit| bytes came out; the final status.
+int RunInflate(z_stream* stream, const uint8_t* data, size_t size, uint64_t limit,
+               std::string* out) {
+  stream->next_in = const_cast<Bytef*>(data);
+  stream->avail_in = static_cast<uInt>(size);
+  unsigned char chunk[4096];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream->next_out = chunk;
+    stream->avail_out = sizeof(chunk);
+    result = inflate(stream, Z_NO_FLUSH);
+    out->append(reinterpret_cast<char*>(chunk), sizeof(chunk) - stream->avail_out);
+    if (out->size() > limit) break;
+    // No progress with all input used: the stream is cut off.
+    if (result == Z_BUF_ERROR || (result == Z_OK && stream->avail_in == 0 &&
+                                  stream->avail_out != 0)) {
+      break;
+    }
+  }
+  inflateEnd(stream);
+  return result;
+}
+
+}  // namespace
+
+bool InflateRaw(const uint8_t* data, size_t size, size_t limit, std::string* out) {
+  out->clear();
+  z_stream stream;
+  std::memset(&stream, 0, sizeof(stream));
+  if (inflateInit2(&stream, -15) != Z_OK) return false;
+  return RunInflate(&stream, data, size, limit, out) == Z_STREAM_END && out->size() <= limit;
+}
+
 bool Inflate(const uint8_t* data, size_t size, uint64_t expected, std::string* out) {
   out->clear();
   z_stream stream;
   std::memset(&stream, 0, sizeof(stream));
   if (inflateInit(&stream) != Z_OK) return false;
-  stream.next_in = const_cast<Bytef*>(data);
-  stream.avail_in = static_cast<uInt>(size);
-  unsigned char chunk[4096];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = chunk;
-    stream.avail_out = sizeof(chunk);
-    result = inflate(&stream, Z_NO_FLUSH);
-    out->append(reinterpret_cast<char*>(chunk), sizeof(chunk) - stream.avail_out);
-    if (out->size() > expected) break;
-    // No progress with all input used: the stream is cut off.
-    if (result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0 &&
-                                  stream.avail_out != 0)) {
-      break;
-    }
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END && out->size() == expected;
+  return RunInflate(&stream, data, size, expected, out) == Z_STREAM_END &&
+         out->size() == expected;
 }
 
 bool IsNameCharacter(uint8_t c) {

@@ -44,6 +44,10 @@ bool IsSafeOutputName(std::string_view name);
 // |expected| bytes; bytes after the stream's end are ignored.
 bool Inflate(const uint8_t* data, size_t size, uint64_t expected, std::string* out);
 
+// Inflates |size| bytes of raw deflate data (no zlib header or check
+// value) with zlib; true when the data ends properly within |limit| bytes.
+bool InflateRaw(const uint8_t* data, size_t size, size_t limit, std::string* out);
+
 // Every string that the script scan harvests from |data|, in file order,
 // by trying each offset exactly as the record rules say.
 std::vector<std::string> ScriptStrings(const uint8_t* data, size_t size);
