@@ -25,7 +25,7 @@ while [[ $# -gt 0 ]]; do
   case $1 in
     --seconds) SECONDS_PER_TARGET=$2; shift 2 ;;
     --jobs) JOBS=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) SELECTED+=("$1"); shift ;;
   esac
 done
