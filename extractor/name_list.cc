@@ -58,6 +58,8 @@ size_t CountLines(const char* begin, const char* end) {
 // Drops every CR from the line at |line| of |*length| bytes, in place: the
 // one before LF is part of the line end, any other is dropped by rule.
 void DropCarriageReturns(char* line, size_t* length) {
+  // The CR of a CR LF line end is the common one, and costs no copying.
+  if (*length > 0 && line[*length - 1] == '\r') --*length;
   if (std::memchr(line, '\r', *length) == nullptr) return;
   size_t kept = 0;
   for (size_t i = 0; i < *length; ++i) {
@@ -89,6 +91,7 @@ void TNameList::Parse(std::string text) {
   text_ = std::move(text);
   size_t end_of_text = text_.find('\x1A');
   if (end_of_text != std::string::npos) text_.resize(end_of_text);
+  if (text_.size() > UINT32_MAX) Fatal("the name file is too large");
   char* begin = text_.data();
   char* end = begin + text_.size();
   // First pass: count the lines, so that the list is allocated once.
@@ -102,7 +105,8 @@ void TNameList::Parse(std::string text) {
     size_t length = static_cast<size_t>(line_end - p);
     DropCarriageReturns(p, &length);
     std::string_view line(p, length);
-    entries_.push_back(Entry{static_cast<size_t>(p - begin), length, HashName(HashedText(line))});
+    entries_.push_back(Entry{static_cast<uint32_t>(p - begin), static_cast<uint32_t>(length),
+                             HashName(HashedText(line))});
     p = line_end + (lf != nullptr ? 1 : 0);
   }
   BuildIndex();
@@ -114,26 +118,25 @@ void TNameList::BuildIndex() {
   unsigned bits = 4;
   while (bits < 32 && (size_t{1} << bits) < entries_.size() * 2) ++bits;
   size_t slots = size_t{1} << bits;
-  slots_.assign(slots, 0);
+  slots_.assign(slots, Slot{0, 0});
   slot_mask_ = slots - 1;
   slot_shift_ = 32 - bits;
   for (size_t i = 0; i < entries_.size(); ++i) {
     uint32_t hash = entries_[i].hash;
     size_t slot = SlotOf(hash, slot_shift_);
     // A later line with the same key takes the slot of the earlier one.
-    while (slots_[slot] != 0 && entries_[slots_[slot] - 1].hash != hash) {
+    while (slots_[slot].entry != 0 && slots_[slot].hash != hash) {
       slot = (slot + 1) & slot_mask_;
     }
-    slots_[slot] = i + 1;
+    slots_[slot] = Slot{hash, static_cast<uint32_t>(i + 1)};
   }
 }
 
 std::string_view TNameList::Lookup(uint32_t hash) const {
   if (slots_.empty()) return std::string_view();
   size_t slot = SlotOf(hash, slot_shift_);
-  while (slots_[slot] != 0) {
-    const Entry& entry = entries_[slots_[slot] - 1];
-    if (entry.hash == hash) return PathName(entry);
+  while (slots_[slot].entry != 0) {
+    if (slots_[slot].hash == hash) return PathName(entries_[slots_[slot].entry - 1]);
     slot = (slot + 1) & slot_mask_;
   }
   return std::string_view();

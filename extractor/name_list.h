@@ -24,9 +24,11 @@ class TNameList {
 
   size_t size() const { return entries_.size(); }
 
+  // Offsets in 32 bits keep a million-line list small; a name file of 4 GiB
+  // or more is refused when it is read.
   struct Entry {
-    size_t offset;  // Of the path name in text_.
-    size_t length;
+    uint32_t offset;  // Of the path name in text_.
+    uint32_t length;
     uint32_t hash;
   };
   const std::vector<Entry>& entries() const { return entries_; }
@@ -41,9 +43,15 @@ class TNameList {
   // place where lone CRs were dropped.
   std::string text_;
   std::vector<Entry> entries_;
-  // Open addressing over entry indexes + 1 (0 marks a free slot), keyed by
-  // the hash itself, which stands for its key text one to one.
-  std::vector<size_t> slots_;
+  // Open addressing keyed by the hash itself, which stands for its key text
+  // one to one. A slot holds the hash too, so that probing reads nothing
+  // else; entry is the index + 1 of the last line with that hash, 0 a free
+  // slot.
+  struct Slot {
+    uint32_t hash;
+    uint32_t entry;
+  };
+  std::vector<Slot> slots_;
   size_t slot_mask_ = 0;
   unsigned slot_shift_ = 32;
 };
