@@ -375,6 +375,14 @@ def collect(groups: dict, reps: int, scale: str, data: str) -> dict:
     return results
 
 
+def add_compared(group: Group, bins: dict, other: dict) -> None:
+    """Times the other build's program beside ours, with the same check."""
+    ours = group.get(group.ours)
+    program = next(name for name, path in bins.items() if path == ours.argv[0])
+    group.contenders.insert(1, Contender(ours.label + " [compared]",
+                                         [other[program]] + ours.argv[1:], ours.check))
+
+
 def main(argv) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", required=True, help="the generated workloads")
@@ -383,6 +391,9 @@ def main(argv) -> int:
     parser.add_argument("--reps", type=int, default=5)
     parser.add_argument("--only", default="assets,names,textures")
     parser.add_argument("--results", help="where JSON and chart go (default DATA/results)")
+    parser.add_argument("--compare-bin-dir",
+                        help="another build of the programs, timed beside ours in the same "
+                             "rounds as \"<ours> [compared]\" (a before/after pair)")
     args = parser.parse_args(argv)
 
     def find(directory, name):
@@ -405,6 +416,10 @@ def main(argv) -> int:
                 "textures": lambda: [textures_group(args.data, bins)]}[workload]()
         for g in made:
             groups[g.key] = g
+    if args.compare_bin_dir:
+        other = {name: find(args.compare_bin_dir, name) for name in ("Packrift", "Glazemill")}
+        for g in groups.values():
+            add_compared(g, bins, other)
     scratch = os.path.join(args.data, "scratch")
     os.makedirs(scratch, exist_ok=True)
     for g in groups.values():

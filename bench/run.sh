@@ -3,13 +3,16 @@
 #
 #   bash bench/run.sh [--scale quick|full] [--reps N] [--only assets,names,textures]
 #                     [--seed N] [--dir DIR] [--bin-dir DIR] [--results DIR]
+#                     [--compare-bin-dir DIR]
 #
 # Installs with apt-get what it needs (as root), builds Packrift and Glazemill
 # (Release, build/bench) and the inflate-only floor program (build/bench-tools),
 # generates the seeded workloads outside the repository (DIR, by default
 # $PG_BENCH_DIR or /tmp/pg-bench-SCALE; about 5 GiB at full scale, made once
 # and reused), then times every contender and prints the table. JSON and a
-# PNG chart go to DIR/results unless --results says otherwise.
+# PNG chart go to DIR/results unless --results says otherwise. With
+# --compare-bin-dir, another build's programs run beside ours in the same
+# alternating rounds, for a before/after pair on a noisy machine.
 #
 # quick: seconds, a check that everything runs; full: some ten minutes, the
 # scale the targets are stated for. Not part of the test suite.
@@ -23,6 +26,7 @@ SEED=5111
 DIR=
 BIN_DIR=
 RESULTS=
+COMPARE=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --scale) SCALE=$2; shift 2 ;;
@@ -32,7 +36,8 @@ while [[ $# -gt 0 ]]; do
     --dir) DIR=$2; shift 2 ;;
     --bin-dir) BIN_DIR=$2; shift 2 ;;
     --results) RESULTS=$2; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --compare-bin-dir) COMPARE=$2; shift 2 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -74,4 +79,5 @@ ninja -C build/bench-tools -j "$JOBS"
 
 "$PYTHON" bench/generate.py --dir "$DIR" --scale "$SCALE" --seed "$SEED" --only "$ONLY"
 "$PYTHON" bench/driver.py --data "$DIR" --bin-dir "$BIN_DIR" --tools-dir build/bench-tools \
-  --reps "$REPS" --only "$ONLY" ${RESULTS:+--results "$RESULTS"}
+  --reps "$REPS" --only "$ONLY" ${RESULTS:+--results "$RESULTS"} \
+  ${COMPARE:+--compare-bin-dir "$COMPARE"}
