@@ -60,6 +60,11 @@ bool WriteStandardError(const void* data, size_t size);
 // Ends the process at once with |code|, without running destructors.
 [[noreturn]] void ExitProcess(int code);
 
+// Asks the heap to keep freed blocks of up to a few tens of MiB for reuse
+// instead of handing them back to the system, so that the per-file buffers
+// of a run do not cost fresh, zero-filled pages for every file.
+void KeepFreedMemoryForReuse();
+
 // One open binary file. The handle is opaque so that this header needs no
 // system header; only the backend knows what it holds.
 class File {

@@ -1,5 +1,6 @@
 // platform_posix.cc: the POSIX backend of platform.h.
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -126,6 +127,13 @@ bool WriteStandardOutput(const void* data, size_t size) { return WriteAll(1, dat
 bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data, size); }
 
 void ExitProcess(int code) { ::_exit(code); }
+
+void KeepFreedMemoryForReuse() {
+  // Blocks below 32 MiB come from the heap, and the heap is trimmed only
+  // when 256 MiB lie free at its top.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 File::~File() { Close(); }
 

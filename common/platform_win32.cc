@@ -163,6 +163,8 @@ bool WriteStandardError(const void* data, size_t size) {
   return WriteStandard(STD_ERROR_HANDLE, data, size);
 }
 
+void KeepFreedMemoryForReuse() {}
+
 void ExitProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 
 File::~File() { Close(); }
