@@ -22,6 +22,7 @@ class TBuffer {
   uint8_t* data() { return data_.get(); }
   const uint8_t* data() const { return data_.get(); }
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
 
   // Makes the buffer |size| bytes long, keeping the bytes it had up to that
   // length. False when the memory cannot be had; the buffer is then as it was.

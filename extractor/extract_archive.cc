@@ -18,6 +18,9 @@
 namespace {
 
 const TExtractionRun kNoRun;
+
+// How much more than an entry needs its read buffer may keep.
+constexpr uint64_t kSpareCapacity = 1 << 20;
 const TExtractionRun* g_run = &kNoRun;
 
 // The two buffers of one archive, reused from entry to entry.
@@ -32,6 +35,9 @@ bool ReadStored(platform::File* file, uint64_t file_size, const TDirEntry& entry
                 TBuffer* stored) {
   uint64_t length = entry.PackedSize != 0 ? entry.PackedSize : entry.Size;
   if (entry.Offset > file_size || length > file_size - entry.Offset) return false;
+  // A buffer kept from a much larger entry is given back, so that an entry
+  // costs its own stored and inflated bytes, not the largest ones seen.
+  if (stored->capacity() > length + kSpareCapacity) stored->Release();
   if (!stored->ResizeDiscarding(static_cast<size_t>(length))) return false;
   return length == 0 || file->ReadAt(entry.Offset, stored->data(), stored->size());
 }
@@ -82,9 +88,6 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
   }
   const TBuffer* data = &buffers->stored;
   if (entry.PackedSize != 0) {
-    // Released first, so that an entry needs its stored and inflated bytes
-    // and no more.
-    buffers->inflated.Release();
     if (InflateToSize(buffers->stored.data(), 0, buffers->stored.size(), &buffers->inflated, 0,
                       entry.Size)) {
       data = &buffers->inflated;
@@ -93,6 +96,9 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
     }
   }
   if (WriteOutput(name, *data)) Harvest(name);
+  // Not kept for the next entry, which may be stored as it is and need only
+  // its read buffer.
+  buffers->inflated.Release();
 }
 
 }  // namespace
