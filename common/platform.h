@@ -60,10 +60,13 @@ bool WriteStandardError(const void* data, size_t size);
 // Ends the process at once with |code|, without running destructors.
 [[noreturn]] void ExitProcess(int code);
 
-// Asks the heap to keep freed blocks of up to a few tens of MiB for reuse
-// instead of handing them back to the system, so that the per-file buffers
-// of a run do not cost fresh, zero-filled pages for every file.
-void KeepFreedMemoryForReuse();
+// Sets the process up for a run: the heap keeps freed blocks of up to a few
+// tens of MiB for reuse instead of handing them back to the system, so that
+// the per-file buffers of a run do not cost fresh, zero-filled pages for
+// every file; and a closed pipe on standard output shows as a failed write
+// (which ends the run with exit code 1 and a line on standard error), not as
+// a signal that kills the process without a word.
+void PrepareProcess();
 
 // One open binary file. The handle is opaque so that this header needs no
 // system header; only the backend knows what it holds.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,7 +129,8 @@ bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data
 
 void ExitProcess(int code) { ::_exit(code); }
 
-void KeepFreedMemoryForReuse() {
+void PrepareProcess() {
+  ::signal(SIGPIPE, SIG_IGN);
   // Blocks below 32 MiB come from the heap, and the heap is trimmed only
   // when 256 MiB lie free at its top.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);

@@ -163,7 +163,7 @@ bool WriteStandardError(const void* data, size_t size) {
   return WriteStandard(STD_ERROR_HANDLE, data, size);
 }
 
-void KeepFreedMemoryForReuse() {}
+void PrepareProcess() {}
 
 void ExitProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 

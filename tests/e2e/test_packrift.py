@@ -5,6 +5,7 @@ output, that the tree holds exactly the inputs plus what the run must write,
 and exit code 0.
 """
 
+import os
 import subprocess
 
 import pytest
@@ -180,6 +181,23 @@ def test_unwritable_stdout_exits_1(packrift, workdir, args):
     (workdir / "n.txt").write_bytes(NAMES)
     with open("/dev/full", "wb") as full:
         result = packrift.run(args, cwd=workdir, stdout=full)
+    assert result.code == 1
+    lines = result.stderr.splitlines()
+    assert len(lines) == 1 and lines[0].strip(), result.stderr
+
+
+def test_stdout_pipe_closed_by_its_reader_exits_1(packrift, workdir):
+    # As when the output is piped into a program that stops reading, such as
+    # head: the run ends with exit code 1 and one line on standard error.
+    if packrift.is_windows:
+        pytest.skip("a pipe closed under a program run through wine is wine's affair")
+    (workdir / "a.vt7a").write_bytes(ARCHIVE)
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        result = packrift.run(["a.vt7a"], cwd=workdir, stdout=write_end)
+    finally:
+        os.close(write_end)
     assert result.code == 1
     lines = result.stderr.splitlines()
     assert len(lines) == 1 and lines[0].strip(), result.stderr
