@@ -7,6 +7,8 @@
 #   build/windows  the 32-bit Windows cross build, its tests run under wine
 #   build/asan     the Linux build under AddressSanitizer and
 #                  UndefinedBehaviorSanitizer, where any report fails the run
+# then builds and checks the packages (scripts/package_check.sh) and runs
+# every fuzz target for a minute (scripts/fuzz.sh; PG_FUZZ_SECONDS changes it).
 # Every step runs even when an earlier one failed; the summary at the end
 # lists them all, and the exit code is non-zero when any failed.
 set -uo pipefail
@@ -109,6 +111,7 @@ step "asan unit tests" sanitized unit_tests build/asan
 step "asan e2e" sanitized e2e build/asan
 
 step "packages" bash scripts/package_check.sh
+step "fuzz (short)" bash scripts/fuzz.sh --seconds "${PG_FUZZ_SECONDS:-60}"
 
 echo
 echo "=== summary"
