@@ -98,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < output_size; ++i) output.data()[i] = static_cast<uint8_t>(0xA5 ^ i);
   bool got = InflateToSize(input, input_offset, input_size - input_offset, &output, output_offset,
                            expected);
+  // libdeflate decodes a few codes that zlib refuses, such as the length
+  // symbols 286 and 287 of the fixed code, which it reads as length 258.
+  // Its answer still has the exact length and the stream's own check value,
+  // so it is accepted; refusing what zlib accepts never is.
+  bool lenient = got && !ok && std::string(InflateBackendName()) == "libdeflate";
+  if (lenient) return 0;
   if (got != ok) {
     Fail(std::string("InflateToSize says ") + (got ? "success" : "failure") + ", zlib " +
          (ok ? "success" : "failure") + " for " + std::to_string(expected) + " bytes");

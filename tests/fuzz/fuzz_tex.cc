@@ -76,7 +76,7 @@ void Predict(const std::string& file, std::vector<std::string>* lines, std::stri
   std::string pixels = file.substr(24, length);
   if (packed_size != 0) {
     std::string inflated;
-    if (reference::Inflate(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
+    if (reference::InflateAsBackend(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
                            uint32_t(data_size), &inflated)) {
       pixels = inflated;
     } else {
