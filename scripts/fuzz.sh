@@ -42,6 +42,7 @@ TARGETS=(
 )
 
 echo "=== fuzz build"
+mkdir -p "$BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DPG_FUZZ=ON -DPG_BUILD_TESTS=OFF >"$BUILD.configure.log" 2>&1 ||
