@@ -14,7 +14,7 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev
   wine wine32:i386
-  python3 python3-pytest python3-pytest-xdist python3-pil
+  python3 python3-pytest python3-pytest-xdist python3-pil time
 )
 
 missing=()
