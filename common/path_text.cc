@@ -13,11 +13,7 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // Length of the part of |path| that ".." never removes: a drive name and the
 // separator after it, or a leading run of separators.
 size_t RootLength(std::string_view path) {
-  size_t root = 0;
-  if (platform::kColonIsDriveSeparator && path.size() >= 2 && IsDriveLetter(path[0]) &&
-      path[1] == ':') {
-    root = 2;
-  }
+  size_t root = DriveName(path).size();
   while (root < path.size() && IsPathSeparator(path[root])) ++root;
   return root;
 }
@@ -63,10 +59,14 @@ std::string_view DirectoryPart(std::string_view path) {
   return std::string_view();
 }
 
+std::string_view DriveName(std::string_view path) {
+  bool has_drive = platform::kColonIsDriveSeparator && path.size() >= 2 &&
+                   IsDriveLetter(path[0]) && path[1] == ':';
+  return path.substr(0, has_drive ? 2 : 0);
+}
+
 bool IsAbsolutePath(std::string_view path) {
-  if (!path.empty() && IsPathSeparator(path[0])) return true;
-  return platform::kColonIsDriveSeparator && path.size() >= 2 && IsDriveLetter(path[0]) &&
-         path[1] == ':';
+  return (!path.empty() && IsPathSeparator(path[0])) || !DriveName(path).empty();
 }
 
 bool HasParentSegment(std::string_view path) {

@@ -19,6 +19,10 @@ std::string ResolveDotSegments(std::string_view path);
 // where it ends a drive name); empty when there is none.
 std::string_view DirectoryPart(std::string_view path);
 
+// The drive name ("C:") that starts |path| where colons end drive names;
+// empty otherwise.
+std::string_view DriveName(std::string_view path);
+
 // True when |path| is absolute: it begins with a separator or, where colons
 // end drive names, with a drive letter and a colon.
 bool IsAbsolutePath(std::string_view path);

@@ -20,16 +20,6 @@ const char kLocationGraphics[] = "graphics/1280x720/location/";
 
 // ---- Directory prefix ------------------------------------------------------
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The drive name ("C:") that starts |path| where colons end drive names;
-// empty otherwise.
-std::string_view DriveName(std::string_view path) {
-  bool has_drive = platform::kColonIsDriveSeparator && path.size() >= 2 && IsDriveLetter(path[0]) &&
-                   path[1] == ':';
-  return path.substr(0, has_drive ? 2 : 0);
-}
-
 // The directory names of |path| after its drive name, empty segments left
 // out: runs of separators name no directory.
 std::vector<std::string_view> DirectoryNames(std::string_view path) {
