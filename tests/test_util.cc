@@ -1,8 +1,6 @@
 // test_util.cc: temporary directories, file helpers and console capture.
 #include "tests/test_util.h"
 
-#include <zlib.h>
-
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -49,15 +47,6 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
-
-std::string Compress(std::string_view data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size,
-           reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
-  out.resize(size);
-  return out;
-}
 
 std::string U32(uint32_t value) {
   std::string bytes(4, '\0');

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/zlib_stream.h"
+
 namespace test {
 
 // A fresh directory that the test runs in: it is made the current directory
@@ -26,9 +28,6 @@ class ScopedTempDir {
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
-
-// zlib-format stream of |data| (real zlib, default level).
-std::string Compress(std::string_view data);
 
 // Little-endian 32-bit value as 4 bytes.
 std::string U32(uint32_t value);
