@@ -77,8 +77,8 @@ void Inflate(size_t in_size, size_t size, Totals* totals) {
     ok = InflateWithZlib(g_packed.data(), in_size, g_inflated.data(), size);
   } else {
     size_t produced = 0;
-    ok = libdeflate_zlib_decompress(decompressor, g_packed.data(), in_size, g_inflated.data(),
-                                    size, &produced) == LIBDEFLATE_SUCCESS &&
+    ok = libdeflate_zlib_decompress(decompressor, g_packed.data(), in_size, g_inflated.data(), size,
+                                    &produced) == LIBDEFLATE_SUCCESS &&
          produced == size;
   }
   if (!ok) Die("a stream does not inflate to its size");

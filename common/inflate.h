@@ -19,8 +19,8 @@
 // untouched. |output| must hold at least |output_offset| + |expected_size|
 // bytes, or, with |output_offset| 0, may be shorter: it then becomes
 // |expected_size| bytes long on success. Prints nothing.
-bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
-                   TBuffer* output, size_t output_offset, size_t expected_size);
+bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size, TBuffer* output,
+                   size_t output_offset, size_t expected_size);
 
 // The name of the backend, for tests and benchmarks: "libdeflate" or "zlib".
 const char* InflateBackendName();

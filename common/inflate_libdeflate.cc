@@ -15,8 +15,8 @@ libdeflate_decompressor* Decompressor() {
 
 }  // namespace
 
-bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
-                   TBuffer* output, size_t output_offset, size_t expected_size) {
+bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size, TBuffer* output,
+                   size_t output_offset, size_t expected_size) {
   if (inflate_internal::CannotReach(input_size, expected_size)) return false;
   libdeflate_decompressor* decompressor = Decompressor();
   if (decompressor == nullptr) return false;

@@ -6,8 +6,8 @@
 #include "common/inflate.h"
 #include "common/inflate_common.h"
 
-bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
-                   TBuffer* output, size_t output_offset, size_t expected_size) {
+bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size, TBuffer* output,
+                   size_t output_offset, size_t expected_size) {
   if (inflate_internal::CannotReach(input_size, expected_size)) return false;
   // zlib counts in 32-bit units; larger buffers cannot be inflated at once.
   if (input_size > UINT_MAX || expected_size >= UINT_MAX) return false;

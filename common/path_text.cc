@@ -60,8 +60,8 @@ std::string_view DirectoryPart(std::string_view path) {
 }
 
 std::string_view DriveName(std::string_view path) {
-  bool has_drive = platform::kColonIsDriveSeparator && path.size() >= 2 &&
-                   IsDriveLetter(path[0]) && path[1] == ':';
+  bool has_drive = platform::kColonIsDriveSeparator && path.size() >= 2 && IsDriveLetter(path[0]) &&
+                   path[1] == ':';
   return path.substr(0, has_drive ? 2 : 0);
 }
 

@@ -9,9 +9,8 @@ TEST(PathText, ResolveDotSegments) {
     const char* path;
     const char* resolved;
   } cases[] = {
-      {"a/b/c", "a/b/c"},   {"a/./b", "a/b"},      {"a/x/../b", "a/b"},
-      {"/a/../../b", "/b"}, {"a\\x\\..\\b", "a\\b"}, {"./a", "a"},
-      {"a/b/", "a/b/"},     {"a/..", ""},
+      {"a/b/c", "a/b/c"},      {"a/./b", "a/b"}, {"a/x/../b", "a/b"}, {"/a/../../b", "/b"},
+      {"a\\x\\..\\b", "a\\b"}, {"./a", "a"},     {"a/b/", "a/b/"},    {"a/..", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.resolved, ResolveDotSegments(c.path)) << c.path;
 }
@@ -34,6 +33,6 @@ TEST(PathText, AbsoluteAndParentSegments) {
   EXPECT_TRUE(HasParentSegment("a\\..\\b"));
   EXPECT_TRUE(HasParentSegment("a/.."));
   EXPECT_FALSE(HasParentSegment("a/..b/c"));
-  EXPECT_FALSE(HasParentSegment("a/b..")); 
+  EXPECT_FALSE(HasParentSegment("a/b.."));
   EXPECT_FALSE(HasParentSegment("a/./b"));
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/console.h"
-
 #include "common/platform.h"
 #include "tests/test_util.h"
 

@@ -1,8 +1,8 @@
 // platform_posix.cc: the POSIX backend of platform.h.
 #include <dirent.h>
-#include <malloc.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>

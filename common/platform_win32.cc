@@ -84,8 +84,8 @@ bool QueryString(const void* block, const std::string& name, std::string* value)
 void ReadValues(const void* block, std::string* internal_name, std::string* file_version) {
   void* table = nullptr;
   UINT length = 0;
-  if (!::VerQueryValueA(block, "\\VarFileInfo\\Translation", &table, &length) ||
-      table == nullptr || length < 2 * sizeof(WORD)) {
+  if (!::VerQueryValueA(block, "\\VarFileInfo\\Translation", &table, &length) || table == nullptr ||
+      length < 2 * sizeof(WORD)) {
     return;
   }
   // The first entry: a language and a code page, one WORD each.
@@ -172,8 +172,8 @@ File::~File() { Close(); }
 bool File::OpenForReading(const std::string& path) {
   Close();
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory is never opened.
-  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(handle);
   return true;
@@ -181,9 +181,9 @@ bool File::OpenForReading(const std::string& path) {
 
 bool File::Create(const std::string& path) {
   Close();
-  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(handle);
   return true;

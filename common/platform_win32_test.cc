@@ -1,9 +1,8 @@
 // platform_win32_test.cc: what only the Win32 backend promises: the file
 // search's treatment of attributes and letter case, and the version
 // resource that the build links into each executable.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +24,8 @@ class Win32SearchTest : public testing::Test {
  protected:
   void SetUp() override {
     std::random_device random;
-    dir_ = (fs::temp_directory_path() / ("platform_win32_test_" + std::to_string(random())))
-               .string();
+    dir_ =
+        (fs::temp_directory_path() / ("platform_win32_test_" + std::to_string(random()))).string();
     fs::create_directories(dir_);
   }
 

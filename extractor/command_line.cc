@@ -14,8 +14,7 @@ constexpr std::string_view kGenerateNamesOption = "/generatenames=";
 
 // Sets a path option; a second occurrence after a non-empty path is a usage
 // error, and the later path replaces the earlier one either way.
-void SetPathOption(const std::string& arg, size_t word_length, std::string* path,
-                   unsigned* flags) {
+void SetPathOption(const std::string& arg, size_t word_length, std::string* path, unsigned* flags) {
   if (!path->empty()) *flags |= kUsageFlag;
   *path = arg.substr(word_length);
 }

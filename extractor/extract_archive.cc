@@ -31,8 +31,7 @@ struct EntryBuffers {
 
 // Reads the stored bytes of |entry| into |stored|. The range is checked
 // against the file's size first, so a damaged entry allocates nothing.
-bool ReadStored(platform::File* file, uint64_t file_size, const TDirEntry& entry,
-                TBuffer* stored) {
+bool ReadStored(platform::File* file, uint64_t file_size, const TDirEntry& entry, TBuffer* stored) {
   uint64_t length = entry.PackedSize != 0 ? entry.PackedSize : entry.Size;
   if (entry.Offset > file_size || length > file_size - entry.Offset) return false;
   // A buffer kept from a much larger entry is given back, so that an entry

@@ -25,7 +25,8 @@ std::string Vt7a(const std::vector<Entry>& entries) {
   std::string data;
   uint32_t offset = 16 + 16 * static_cast<uint32_t>(entries.size());
   for (const Entry& e : entries) {
-    uint32_t at = e.offset_override != 0 ? e.offset_override : offset + static_cast<uint32_t>(data.size());
+    uint32_t at =
+        e.offset_override != 0 ? e.offset_override : offset + static_cast<uint32_t>(data.size());
     directory += U32(e.hash) + U32(at) + U32(e.size) + U32(e.packed_size);
     data += e.stored;
   }
@@ -73,15 +74,21 @@ TEST(ExtractArchive, EveryEntryLine) {
   std::string out = Extract("dir/sub/x.txt\n../escape.txt\nshort.txt\n", false);
   EXPECT_EQ(
       "a.vt7a\r\n"
-      "  " + HexKey(named) + " dir/sub/x.txt\r\n"
-      "  0012ABCD a.vt7a_0012ABCD.dat\r\n"
-      "  " + HexKey(unsafe) + " ../escape.txt\r\n"
-      "    unsafe output name\r\n"
-      "  " + HexKey(short_stream.hash) + " short.txt\r\n"
-      "    decompression error\r\n"
-      "  00000011 a.vt7a_00000011.dat\r\n"
-      "    read error\r\n"
-      "  00000022 a.vt7a_00000022.dat\r\n",
+      "  " +
+          HexKey(named) +
+          " dir/sub/x.txt\r\n"
+          "  0012ABCD a.vt7a_0012ABCD.dat\r\n"
+          "  " +
+          HexKey(unsafe) +
+          " ../escape.txt\r\n"
+          "    unsafe output name\r\n"
+          "  " +
+          HexKey(short_stream.hash) +
+          " short.txt\r\n"
+          "    decompression error\r\n"
+          "  00000011 a.vt7a_00000011.dat\r\n"
+          "    read error\r\n"
+          "  00000022 a.vt7a_00000022.dat\r\n",
       out);
   EXPECT_EQ("named content", test::ReadFile("dir/sub/x.txt"));
   EXPECT_EQ("fallback", test::ReadFile("a.vt7a_0012ABCD.dat"));
@@ -114,8 +121,8 @@ TEST(ExtractArchive, DirectoryInTheWayGivesOpeningError) {
   test::ScopedTempDir dir;
   std::filesystem::create_directory("taken");
   test::WriteFile("a.vt7a", Vt7a({Stored(HashName("taken"), "x"), Stored(3, "y")}));
-  EXPECT_EQ(
-      "a.vt7a\r\n  " + HexKey(HashName("taken")) + " taken\r\n    error opening output file\r\n"
-      "  00000003 a.vt7a_00000003.dat\r\n",
-      Extract("taken\n", false));
+  EXPECT_EQ("a.vt7a\r\n  " + HexKey(HashName("taken")) +
+                " taken\r\n    error opening output file\r\n"
+                "  00000003 a.vt7a_00000003.dat\r\n",
+            Extract("taken\n", false));
 }

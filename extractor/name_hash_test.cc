@@ -9,7 +9,7 @@ TEST(NameHash, WorkedValues) {
     const char* text;
     const char* key;
   } cases[] = {
-      {"", "00000000"},      {"a", "00000061"},       {"abc", "001998F2"},
+      {"", "00000000"},        {"a", "00000061"},    {"abc", "001998F2"},
       {"gallery", "77599FCE"}, {"\xE9", "FFFFFFE9"}, {"a\xE9", "0000318C"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.key, HexKey(HashName(c.text))) << c.text;
@@ -24,8 +24,8 @@ TEST(NameHash, SpeechPrefixHashesTheBareName) {
       {"Audio/Speech/abc.ogg", "Audio/Speech/abc.ogg"},  // The prefix is case-sensitive.
       {"audio/speech/", ""},
       {"audio/speech/.ogg", ""},
-      {"audio/speech/a.b/c", "a"},          // A forward slash does not end the search.
-      {"audio/speech/x.y\\z", "x.y\\z"},    // A backslash after the full stop: no extension.
+      {"audio/speech/a.b/c", "a"},        // A forward slash does not end the search.
+      {"audio/speech/x.y\\z", "x.y\\z"},  // A backslash after the full stop: no extension.
       {"audio/speech/x:y.z", "x:y"},
       {"audio/speech/x.y:z", "x.y:z"},
       {"audio/speech/noext", "noext"},

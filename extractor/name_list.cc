@@ -32,8 +32,7 @@ uint32_t SlotMultiplier() {
     }
     int local = 0;
     seed ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&local));
-    seed ^= static_cast<uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    seed ^= static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return seed | 1u;
   }();
   return multiplier;

@@ -31,10 +31,14 @@ TEST(NameList, LineRules) {
   } cases[] = {
       {"abc\r\nx", "001998F2=abc|00000078=x|"},
       {"abc\nx\n", "001998F2=abc|00000078=x|"},
-      {"a\rbc\n", "001998F2=abc|"},                   // A lone CR is dropped.
+      {"a\rbc\n", "001998F2=abc|"},                        // A lone CR is dropped.
       {"abc\n\nx", "001998F2=abc|00000000=|00000078=x|"},  // Empty lines count.
-      {"abc\x1A" "def\n", "001998F2=abc|"},           // 0x1A ends the text.
-      {"\x1A" "abc", ""},
+      {"abc\x1A"
+       "def\n",
+       "001998F2=abc|"},  // 0x1A ends the text.
+      {"\x1A"
+       "abc",
+       ""},
       {"", ""},
       {"audio/speech/abc.ogg\n", "001998F2=audio/speech/abc.ogg|"},
       {"a=b.xml", HexKey(HashName("a=b.xml")) + "=a=b.xml|"},

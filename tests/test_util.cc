@@ -2,9 +2,9 @@
 #include "tests/test_util.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 #include <string>
 
 #include "common/console.h"

@@ -69,8 +69,7 @@ Layout ReadLayout(const std::string& archive) {
   } else {
     return layout;
   }
-  layout.directory_fits =
-      archive.size() - layout.header_size >= layout.entry_size * layout.count;
+  layout.directory_fits = archive.size() - layout.header_size >= layout.entry_size * layout.count;
   return layout;
 }
 
@@ -79,8 +78,8 @@ struct Entry {
 };
 
 Entry EntryAt(const std::string& archive, const Layout& layout, uint32_t i) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(archive.data()) + layout.header_size +
-                     layout.entry_size * i;
+  const uint8_t* p =
+      reinterpret_cast<const uint8_t*>(archive.data()) + layout.header_size + layout.entry_size * i;
   return {reference::LoadU32(p), reference::LoadU32(p + 4), reference::LoadU32(p + 8),
           layout.vt7a ? reference::LoadU32(p + 12) : 0};
 }
@@ -95,8 +94,8 @@ void AimHashes(const std::vector<std::string>& lines, std::string* archive) {
   if (!layout.valid || !layout.directory_fits || lines.empty()) return;
   for (uint32_t i = 0; i < layout.count; ++i) {
     char* p = archive->data() + layout.header_size + layout.entry_size * i;
-    const std::string& line = lines[reference::LoadU32(reinterpret_cast<uint8_t*>(p)) %
-                                    lines.size()];
+    const std::string& line =
+        lines[reference::LoadU32(reinterpret_cast<uint8_t*>(p)) % lines.size()];
     StoreU32(p, reference::Hash(reference::HashedText(line)));
   }
 }
@@ -143,9 +142,7 @@ class Lines {
     }
     return false;
   }
-  void ExpectEnd() {
-    FUZZ_CHECK(at_ == lines_.size(), "unexpected line \"" + lines_[at_] + "\"");
-  }
+  void ExpectEnd() { FUZZ_CHECK(at_ == lines_.size(), "unexpected line \"" + lines_[at_] + "\""); }
 
  private:
   std::vector<std::string> lines_;
@@ -180,8 +177,8 @@ void CheckEntries(const std::string& archive, const Layout& layout, uint8_t flag
     std::string content = archive.substr(entry.offset, length);
     if (entry.packed != 0) {
       std::string inflated;
-      if (reference::InflateAsBackend(reinterpret_cast<const uint8_t*>(content.data()), content.size(),
-                             entry.size, &inflated)) {
+      if (reference::InflateAsBackend(reinterpret_cast<const uint8_t*>(content.data()),
+                                      content.size(), entry.size, &inflated)) {
         content = std::move(inflated);
       } else {
         lines->Expect("    decompression error");
@@ -300,8 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t names_size = data[1] | (data[2] << 8);
   if (names_size > size - 3) names_size = size - 3;
   std::string names_text(reinterpret_cast<const char*>(data + 3), names_size);
-  std::string archive(reinterpret_cast<const char*>(data + 3 + names_size),
-                      size - 3 - names_size);
+  std::string archive(reinterpret_cast<const char*>(data + 3 + names_size), size - 3 - names_size);
   std::vector<std::string> name_lines = reference::NameFileLines(names_text);
   if (flags & kAimHashes) AimHashes(name_lines, &archive);
 

@@ -58,9 +58,9 @@ std::string DecodeForSeal(const uint8_t* data, size_t size) {
 // The zlib stream of the raw deflate |data|, and its inflated length.
 std::string Seal(const uint8_t* data, size_t size, uint32_t* expected) {
   std::string decoded = DecodeForSeal(data, size);
-  uint32_t check = static_cast<uint32_t>(
-      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(decoded.data()),
-              static_cast<uInt>(decoded.size())));
+  uint32_t check = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0),
+                                                 reinterpret_cast<const Bytef*>(decoded.data()),
+                                                 static_cast<uInt>(decoded.size())));
   *expected = static_cast<uint32_t>(decoded.size());
   std::string stream("\x78\x01", 2);
   stream.append(reinterpret_cast<const char*>(data), size);

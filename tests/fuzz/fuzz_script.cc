@@ -136,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Both sides keep the first of two texts that differ only in case, so
     // every entry must match to the byte.
-    FUZZ_CHECK(got.size() == expected.size(), std::to_string(got.size()) +
-                                                  " candidates, expected " +
-                                                  std::to_string(expected.size()));
+    FUZZ_CHECK(
+        got.size() == expected.size(),
+        std::to_string(got.size()) + " candidates, expected " + std::to_string(expected.size()));
     for (size_t i = 0; i < got.size(); ++i) {
       FUZZ_CHECK(got[i] == expected[i], "candidate " + std::to_string(i) + " is \"" + got[i] +
                                             "\", expected \"" + expected[i] + "\"");

@@ -33,7 +33,8 @@ const char kInputName[] = "in.tex";
 std::string g_console;
 
 int32_t Field(const std::string& file, size_t offset) {
-  return static_cast<int32_t>(reference::LoadU32(reinterpret_cast<const uint8_t*>(file.data()) + offset));
+  return static_cast<int32_t>(
+      reference::LoadU32(reinterpret_cast<const uint8_t*>(file.data()) + offset));
 }
 
 std::string U16(uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; }
@@ -77,7 +78,7 @@ void Predict(const std::string& file, std::vector<std::string>* lines, std::stri
   if (packed_size != 0) {
     std::string inflated;
     if (reference::InflateAsBackend(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
-                           uint32_t(data_size), &inflated)) {
+                                    uint32_t(data_size), &inflated)) {
       pixels = inflated;
     } else {
       lines->push_back("  decompression error");
@@ -122,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   watch.Check();
   std::string expected_console = path + "\r\n";
   for (const std::string& line : lines) expected_console += line + "\r\n";
-  FUZZ_CHECK(g_console == expected_console, "printed \"" + g_console + "\", expected \"" +
-                                                expected_console + "\"");
+  FUZZ_CHECK(g_console == expected_console,
+             "printed \"" + g_console + "\", expected \"" + expected_console + "\"");
   std::vector<std::string> files = fuzz::FilesBelow(".");
   if (tga.empty()) {
     FUZZ_CHECK(files.empty(), "a file where none is due: " + (files.empty() ? "" : files[0]));

@@ -90,9 +90,9 @@ std::string NormalizeLineBreaks(std::string_view input) {
 }
 
 struct Plainness {
-  bool ascii = false;       // No conversion can touch the text.
+  bool ascii = false;  // No conversion can touch the text.
   bool no_references = false;
-  std::string normalized;   // The input with its line breaks as LF.
+  std::string normalized;  // The input with its line breaks as LF.
 };
 
 Plainness JudgePlainness(std::string_view input) {
@@ -109,8 +109,9 @@ Plainness JudgePlainness(std::string_view input) {
 void CheckNode(const TXmlNode& node, const Plainness& plain) {
   TXmlNodeKind kind = node.Kind();
   int k = static_cast<int>(kind);
-  FUZZ_CHECK(k >= static_cast<int>(TXmlNodeKind::kElement) && k <= static_cast<int>(TXmlNodeKind::kPI),
-             "a node of kind " + std::to_string(k));
+  FUZZ_CHECK(
+      k >= static_cast<int>(TXmlNodeKind::kElement) && k <= static_cast<int>(TXmlNodeKind::kPI),
+      "a node of kind " + std::to_string(k));
   const std::string& name = node.Name();
   const std::string& value = node.Value();
   if (const char* fixed = FixedName(kind)) {
@@ -175,7 +176,8 @@ void CheckElement(const TXmlNode& element) {
     } else if (kind != TXmlNodeKind::kWhiteSpace) {
       content_seen = true;
     }
-    if (first_value == nullptr && (kind == TXmlNodeKind::kCharData || kind == TXmlNodeKind::kCData)) {
+    if (first_value == nullptr &&
+        (kind == TXmlNodeKind::kCharData || kind == TXmlNodeKind::kCData)) {
       first_value = &child->Value();
     }
   }
@@ -242,7 +244,8 @@ class ReferenceList {
 
 std::string Attribute(const TXmlNode& element, std::string_view name) {
   for (const TXmlNode* node : element.Nodes()) {
-    if (node->Kind() == TXmlNodeKind::kAttribute && reference::CompareFolded(node->Name(), name) == 0) {
+    if (node->Kind() == TXmlNodeKind::kAttribute &&
+        reference::CompareFolded(node->Name(), name) == 0) {
       return node->Value();
     }
   }
@@ -264,7 +267,8 @@ std::string GraphicsLocationOf(const std::string& document) {
   return std::string();
 }
 
-void ApplyRules(const TXmlNode& e, const std::string& p, const std::string& g, ReferenceList* list) {
+void ApplyRules(const TXmlNode& e, const std::string& p, const std::string& g,
+                ReferenceList* list) {
   const std::string& name = e.Name();
   const std::string base = "graphics/1280x720/location/";
   if (name == "hotspot-poly" || name == "poly-walk-area") {
@@ -290,7 +294,8 @@ void ApplyRules(const TXmlNode& e, const std::string& p, const std::string& g, R
       list->Add(base + location + "/" + layer + ".xml");
       list->Add(base + location + "/" + layer + ".tex");
     }
-    for (const char* fixed : {"lightmask.tex", "lightmask2.tex", "shadowmap.sdw", "shadowmap2.sdw"}) {
+    for (const char* fixed :
+         {"lightmask.tex", "lightmask2.tex", "shadowmap.sdw", "shadowmap2.sdw"}) {
       list->Add(base + location + "/" + fixed);
     }
   } else if (name == "graphic") {

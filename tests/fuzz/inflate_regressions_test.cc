@@ -31,7 +31,8 @@ bool Inflates(const std::string& stream, size_t expected, std::string* out = nul
   TBuffer buffer;
   bool ok = InflateToSize(reinterpret_cast<const uint8_t*>(stream.data()), 0, stream.size(),
                           &buffer, 0, expected);
-  if (ok && out != nullptr) out->assign(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+  if (ok && out != nullptr)
+    out->assign(reinterpret_cast<const char*>(buffer.data()), buffer.size());
   return ok;
 }
 

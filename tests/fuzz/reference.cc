@@ -1,13 +1,13 @@
 // reference.cc: the plain versions the fuzz targets compare against.
 #include "tests/fuzz/reference.h"
 
-#include "common/buffer.h"
-#include "common/inflate.h"
-
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "common/buffer.h"
+#include "common/inflate.h"
 
 namespace reference {
 
@@ -104,8 +104,8 @@ int RunInflate(z_stream* stream, const uint8_t* data, size_t size, uint64_t limi
     out->append(reinterpret_cast<char*>(chunk), sizeof(chunk) - stream->avail_out);
     if (out->size() > limit) break;
     // No progress with all input used: the stream is cut off.
-    if (result == Z_BUF_ERROR || (result == Z_OK && stream->avail_in == 0 &&
-                                  stream->avail_out != 0)) {
+    if (result == Z_BUF_ERROR ||
+        (result == Z_OK && stream->avail_in == 0 && stream->avail_out != 0)) {
       break;
     }
   }
@@ -128,8 +128,7 @@ bool Inflate(const uint8_t* data, size_t size, uint64_t expected, std::string* o
   z_stream stream;
   std::memset(&stream, 0, sizeof(stream));
   if (inflateInit(&stream) != Z_OK) return false;
-  return RunInflate(&stream, data, size, expected, out) == Z_STREAM_END &&
-         out->size() == expected;
+  return RunInflate(&stream, data, size, expected, out) == Z_STREAM_END && out->size() == expected;
 }
 
 bool InflateAsBackend(const uint8_t* data, size_t size, uint64_t expected, std::string* out) {

@@ -45,9 +45,8 @@ void Record(const char* what, int dirfd, const char* path) {
   WatchedCall call;
   call.what = what;
   call.path = path != nullptr ? path : "";
-  std::string full = !call.path.empty() && call.path[0] == '/'
-                         ? call.path
-                         : DirectoryOf(dirfd) + "/" + call.path;
+  std::string full =
+      !call.path.empty() && call.path[0] == '/' ? call.path : DirectoryOf(dirfd) + "/" + call.path;
   call.absolute = NormalizeAbsolute(full);
   g_calls->push_back(std::move(call));
   g_watching = true;
@@ -205,9 +204,9 @@ void Watch::Check() {
     FUZZ_CHECK(IsInside(call.absolute, sandbox.work()),
                call.what + " outside the work directory: \"" + call.path + "\"");
   }
-  FUZZ_CHECK(descriptors == g_watch_descriptors,
-             "open descriptors went from " + std::to_string(g_watch_descriptors) + " to " +
-                 std::to_string(descriptors));
+  FUZZ_CHECK(descriptors == g_watch_descriptors, "open descriptors went from " +
+                                                     std::to_string(g_watch_descriptors) + " to " +
+                                                     std::to_string(descriptors));
   sandbox.CheckFences();
 }
 
@@ -231,9 +230,9 @@ std::string NormalizeAbsolute(const std::string& path) {
 }
 
 bool IsInside(const std::string& absolute, const std::string& directory) {
-  return absolute == directory ||
-         (absolute.size() > directory.size() && absolute.compare(0, directory.size(), directory) == 0 &&
-          absolute[directory.size()] == '/');
+  return absolute == directory || (absolute.size() > directory.size() &&
+                                   absolute.compare(0, directory.size(), directory) == 0 &&
+                                   absolute[directory.size()] == '/');
 }
 
 size_t OpenDescriptorCount() {
@@ -284,13 +283,13 @@ int __real_link(const char* from, const char* to);
 int __real_symlink(const char* target, const char* path);
 [[noreturn]] void __real__exit(int code);
 
-#define PG_MODE_ARG(flags)                        \
-  mode_t mode = 0;                                \
-  if (fuzz::NeedsMode(flags)) {                   \
-    va_list args;                                 \
-    va_start(args, flags);                        \
+#define PG_MODE_ARG(flags)                         \
+  mode_t mode = 0;                                 \
+  if (fuzz::NeedsMode(flags)) {                    \
+    va_list args;                                  \
+    va_start(args, flags);                         \
     mode = static_cast<mode_t>(va_arg(args, int)); \
-    va_end(args);                                 \
+    va_end(args);                                  \
   }
 
 int __wrap_open(const char* path, int flags, ...) {

@@ -29,8 +29,8 @@ namespace fuzz {
 // target reports a broken invariant.
 [[noreturn]] void Fail(const std::string& message);
 
-#define FUZZ_CHECK(condition, message)                                    \
-  do {                                                                    \
+#define FUZZ_CHECK(condition, message)                                        \
+  do {                                                                        \
     if (!(condition)) ::fuzz::Fail(std::string(#condition ": ") + (message)); \
   } while (0)
 
@@ -70,8 +70,8 @@ class Sandbox {
 
 // One watched call of the code under test.
 struct WatchedCall {
-  std::string what;  // "open", "creat", "mkdir".
-  std::string path;  // As passed to the system.
+  std::string what;      // "open", "creat", "mkdir".
+  std::string path;      // As passed to the system.
   std::string absolute;  // Made absolute against the current directory and
                          // with "." and ".." resolved as text.
 };
