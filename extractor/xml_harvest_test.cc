@@ -111,6 +111,9 @@ TEST(XmlHarvest, PolygonsAndRouter) {
       {"not inside comments or CDATA",
        "<r><!-- <hotspot-poly name=\"c\"/> --><![CDATA[<router grid=\"d\"/>]]></r>",
        {}},
+      {"nor inside a DOCTYPE's quoted literal",
+       "<!DOCTYPE r SYSTEM \"a><hotspot-poly name='q'/>\"><r><hotspot-poly name=\"d\"/></r>",
+       {"loc/harbour/d.xml"}},
   });
 }
 

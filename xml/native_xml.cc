@@ -63,7 +63,6 @@ void DecodeUtf16(const uint8_t* data, size_t size, bool little_endian, std::stri
   auto unit_at = [&](size_t i) -> uint32_t {
     return little_endian ? data[i] | (data[i + 1] << 8) : (data[i] << 8) | data[i + 1];
   };
-  // An odd last byte is no code unit and is dropped.
   for (size_t i = 0; i + 1 < size; i += 2) {
     uint32_t unit = unit_at(i);
     uint32_t code_point = unit;
@@ -79,6 +78,8 @@ void DecodeUtf16(const uint8_t* data, size_t size, bool little_endian, std::stri
     }
     AppendUtf8(code_point, out);
   }
+  // An odd last byte is half a code unit: invalid, like a lone surrogate.
+  if (size % 2 != 0) AppendUtf8(0xFFFD, out);
 }
 
 // The code points of windows-1252 bytes 0x80 to 0x9F. The five bytes the
@@ -201,11 +202,28 @@ bool ParseCharacterNumber(std::string_view digits, uint32_t* code_point) {
   return true;
 }
 
+// The length of a numeric reference's digits ("x41" in "&#x41;") that
+// start |text|: the run of bytes that can be digits, whatever its length,
+// since leading zeros may make a reference arbitrarily long.
+size_t NumberLength(std::string_view text) {
+  auto is_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  size_t length = !text.empty() && text[0] == 'x' ? 1 : 0;
+  while (length < text.size() && is_digit(text[length])) ++length;
+  return length;
+}
+
 // The length of the reference that starts |text| (at its "&") and the
 // character it stands for; 0 when |text| starts no reference we resolve.
 size_t ParseReference(std::string_view text, uint32_t* code_point) {
-  // The longest reference resolved is "&#x10FFFF;" or "&#1114111;".
-  const size_t kLongest = 10;
+  if (text.size() > 1 && text[1] == '#') {
+    size_t semicolon = 2 + NumberLength(text.substr(2));
+    if (semicolon >= text.size() || text[semicolon] != ';') return 0;
+    return ParseCharacterNumber(text.substr(2, semicolon - 2), code_point) ? semicolon + 1 : 0;
+  }
+  // The longest entity name is "apos" or "quot".
+  const size_t kLongest = 5;
   size_t semicolon = text.substr(0, kLongest + 1).find(';');
   if (semicolon == std::string_view::npos) return 0;
   std::string_view name = text.substr(1, semicolon - 1);
@@ -219,8 +237,7 @@ size_t ParseReference(std::string_view text, uint32_t* code_point) {
       return semicolon + 1;
     }
   }
-  if (name.empty() || name[0] != '#') return 0;
-  return ParseCharacterNumber(name.substr(1), code_point) ? semicolon + 1 : 0;
+  return 0;
 }
 
 // Appends |raw| to |out| with references resolved and, when |crlf| is set,
@@ -354,18 +371,45 @@ class Parser {
     }
   }
 
-  // A document type declaration, or any other "<!" markup: no node. An
-  // internal subset in brackets may hold ">" of its own.
+  // A document type declaration, or any other "<!" markup: no node. It ends
+  // at the first ">" outside quoted literals and outside an internal subset
+  // in brackets, whose declarations, literals and comments may hold ">".
   void SkipDeclaration() {
-    int depth = 0;
     size_t pos = pos_ + 2;
-    for (; pos < text_.size(); ++pos) {
-      char c = text_[pos];
-      if (c == '[') ++depth;
-      if (c == ']' && depth > 0) --depth;
-      if (c == '>' && depth == 0) break;
+    while (pos < text_.size() && text_[pos] != '>') {
+      if (text_[pos] == '[') {
+        pos = SkipInternalSubset(pos + 1);
+      } else {
+        pos = SkipLiteralOrByte(pos);
+      }
     }
     pos_ = pos < text_.size() ? pos + 1 : pos;
+  }
+
+  // Returns the position after the "]" that closes the internal subset
+  // whose content starts at |pos|, or the end of the text.
+  size_t SkipInternalSubset(size_t pos) const {
+    while (pos < text_.size() && text_[pos] != ']') {
+      if (At(pos, "<!--")) {
+        size_t end = FindOrEnd("-->", pos + 4);
+        pos = end == text_.size() ? end : end + 3;
+      } else if (At(pos, "<?")) {
+        size_t end = FindOrEnd("?>", pos + 2);
+        pos = end == text_.size() ? end : end + 2;
+      } else {
+        pos = SkipLiteralOrByte(pos);
+      }
+    }
+    return pos < text_.size() ? pos + 1 : pos;
+  }
+
+  // The position after the quoted literal that starts at |pos| (or the end
+  // of the text when it is not closed); |pos| + 1 for any other byte.
+  size_t SkipLiteralOrByte(size_t pos) const {
+    char c = text_[pos];
+    if (c != '"' && c != '\'') return pos + 1;
+    size_t close = text_.find(c, pos + 1);
+    return close == std::string_view::npos ? text_.size() : close + 1;
   }
 
   // Any end tag closes the element that is open; an end tag cut short by

@@ -128,6 +128,12 @@ TEST(NativeXml, CommentsCDataAndInstructions) {
        "<!--c--><a/>",
        R"(E:a="")"},
       {"other <! markup inside an element", "<a><!ELEMENT x>y</a>", R"(E:a="y"[T:CharData="y"])"},
+      {"a > in a quoted literal does not end the DOCTYPE",
+       "<!DOCTYPE r SYSTEM \"a><hotspot-poly name='q'/>\"><r><hotspot-poly name=\"d\"/></r>",
+       R"(E:r=""[E:hotspot-poly=""[A:name="d"]])"},
+      {"nor a ] or > in the internal subset's literals, comments and instructions",
+       "<!DOCTYPE r PUBLIC 'p>' [<!ENTITY e ']>'><!-- ']> --><?pi ]>?>]><r><b/></r>",
+       R"(E:r=""[E:b=""])"},
   });
 }
 
@@ -139,6 +145,10 @@ TEST(NativeXml, References) {
        "\xF0\x9F\x98\x80\"]"},
       {"unknown or invalid references stay", "<a>&nbsp;&#0;&#xD800;&#x110000;&#X41;& &#12</a>",
        R"(E:a="&nbsp;&#0;&#xD800;&#x110000;&#X41;& &#12"[T:CharData="&nbsp;&#0;&#xD800;&#x110000;&#X41;& &#12"])"},
+      {"character references of any length", "<a>&#000000065;&#x0000000041;&#0000000000066;</a>",
+       R"(E:a="AAB"[T:CharData="AAB"])"},
+      {"a long reference that is no character stays", "<a>&#x0000000000110000;&#00000000006a;</a>",
+       R"(E:a="&#x0000000000110000;&#00000000006a;"[T:CharData="&#x0000000000110000;&#00000000006a;"])"},
       {"a referenced LF in text becomes CR LF", "<a>x&#10;y</a>",
        R"(E:a="x\r\ny"[T:CharData="x\r\ny"])"},
       {"a referenced LF in an attribute stays", "<a b=\"x&#10;y\"/>", R"(E:a=""[A:b="x\ny"])"},
@@ -192,6 +202,8 @@ TEST(NativeXml, Encodings) {
        "E:a=\"\xC3\xA9\xF0\x9F\x98\x80\"[T:CharData=\"\xC3\xA9\xF0\x9F\x98\x80\"]"},
       {"UTF-16 BE with a lone surrogate", std::string("\xFE\xFF\0<\0a\0>\xDC\0\0x", 12),
        "E:a=\"\xEF\xBF\xBDx\"[T:CharData=\"\xEF\xBF\xBDx\"]"},
+      {"UTF-16 LE with an odd final byte", std::string("\xFF\xFE<\0a\0>\0x\0y", 11),
+       "E:a=\"x\xEF\xBF\xBD\"[T:CharData=\"x\xEF\xBF\xBD\"]"},
       {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9\x80</a>",
        "E:a=\"\xC3\xA9\xC2\x80\"[T:CharData=\"\xC3\xA9\xC2\x80\"]"},
       {"windows-1252 declared, any case",
