@@ -28,6 +28,8 @@
 #include "extractor/script_harvest.h"
 #include "extractor/script_scan.h"
 
+namespace packrift {
+
 namespace {
 
 uint32_t g_state = 2463534242u;
@@ -173,12 +175,14 @@ void MeasureHarvest(size_t strings, size_t distinct) {
 
 }  // namespace
 
+}  // namespace packrift
+
 int main() {
-  MeasureScan("mixed", MixedScript(64u << 20));
-  MeasureScan("text lines", TextLines(16u << 20));
-  for (size_t n : {1000u, 2000u, 4000u, 8000u, 16000u}) MeasureGlobals(n, n);
-  for (size_t n : {4000u, 16000u}) MeasureGlobals(n, 500);
-  for (size_t n : {4000u, 16000u}) MeasureHarvest(n, 500);
-  MeasureHarvest(4000, 4000);
+  packrift::MeasureScan("mixed", packrift::MixedScript(64u << 20));
+  packrift::MeasureScan("text lines", packrift::TextLines(16u << 20));
+  for (size_t n : {1000u, 2000u, 4000u, 8000u, 16000u}) packrift::MeasureGlobals(n, n);
+  for (size_t n : {4000u, 16000u}) packrift::MeasureGlobals(n, 500);
+  for (size_t n : {4000u, 16000u}) packrift::MeasureHarvest(n, 500);
+  packrift::MeasureHarvest(4000, 4000);
   return 0;
 }

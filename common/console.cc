@@ -69,5 +69,4 @@ void SetConsoleSink(std::string* sink) {
 void InitConsole(const char* program_name) {
   g_program_name = program_name;
   std::set_new_handler(OnOutOfMemory);
-  platform::PrepareProcess();
 }

@@ -25,7 +25,8 @@ void FlushConsole();
 void SetConsoleSink(std::string* sink);
 
 // Sets the program name used by Fatal and makes a failed allocation outside
-// TBuffer end the program through Fatal.
+// TBuffer end the program through Fatal. The process itself is set up by
+// platform::PrepareProcess, which each program calls first.
 void InitConsole(const char* program_name);
 
 #endif  // COMMON_CONSOLE_H_

@@ -1,42 +1,20 @@
-// files.cc: OpenForReading and CreateForWriting with its directory cache.
+// files.cc: OpenForReading, ReadWholeFile and CreateForWriting with its
+// directory cache.
 #include "common/files.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "common/path_text.h"
 #include "common/platform.h"
 
 namespace {
 
-// Directories known to exist, as the path prefixes that named them. An
-// extraction writes thousands of files into a few hundred directories, so
-// each one is made or found once and not asked for again.
-std::unordered_set<std::string>& KnownDirectories() {
-  static std::unordered_set<std::string> known;
-  return known;
-}
-
-// Makes every directory along |directory| (which ends in a separator),
-// outermost first. Failures are left to show when the file is created.
-void MakeDirectories(std::string_view directory) {
-  auto& known = KnownDirectories();
-  if (known.count(std::string(directory)) != 0) return;
-  bool all_made = true;
-  for (size_t i = 1; i < directory.size(); ++i) {
-    if (!IsPathSeparator(directory[i]) || IsPathSeparator(directory[i - 1])) continue;
-    std::string prefix(directory.substr(0, i));
-    if (known.count(prefix) != 0) continue;
-    if (platform::MakeDirectory(prefix)) {
-      known.insert(std::move(prefix));
-    } else {
-      all_made = false;
-    }
-  }
-  if (all_made) known.insert(std::string(directory));
-}
+// How much more is asked for at a time once the reported size is read.
+constexpr size_t kReadStep = 64 * 1024;
 
 // |path| with "." and ".." resolved. A relative path without ".." resolves
 // on its own, which spares asking for the current directory per file.
@@ -47,16 +25,53 @@ std::string ResolvedPath(const std::string& path) {
 
 }  // namespace
 
+void DirectoryCache::MakeDirectories(std::string_view directory) {
+  if (known_.count(std::string(directory)) != 0) return;
+  bool all_made = true;
+  for (size_t i = 1; i < directory.size(); ++i) {
+    if (!IsPathSeparator(directory[i]) || IsPathSeparator(directory[i - 1])) continue;
+    std::string prefix(directory.substr(0, i));
+    if (known_.count(prefix) != 0) continue;
+    if (platform::MakeDirectory(prefix)) {
+      known_.insert(std::move(prefix));
+    } else {
+      all_made = false;
+    }
+  }
+  if (all_made) known_.insert(std::string(directory));
+}
+
 bool OpenForReading(platform::File* file, const std::string& path) {
   return file->OpenForReading(path);
 }
 
-bool CreateForWriting(platform::File* file, const std::string& path) {
+bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
+  uint64_t reported = 0;
+  if (!file->Size(&reported) || reported > std::numeric_limits<size_t>::max() - kReadStep) {
+    reported = 0;
+  }
+  size_t used = 0;
+  size_t want = static_cast<size_t>(reported);
+  while (true) {
+    if (!bytes->Resize(used + want)) return false;
+    size_t done = 0;
+    if (want > 0 && !file->Read(bytes->data() + used, want, &done)) return false;
+    used += done;
+    // A short read is the end of the file.
+    if (done < want) break;
+    // Growing by what is held already keeps the copying linear.
+    want = used > kReadStep ? used : kReadStep;
+    if (want > std::numeric_limits<size_t>::max() - used) return false;
+  }
+  return bytes->Resize(used);
+}
+
+bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories) {
   std::string full = ResolvedPath(path);
   // Refused before any directory is made: a name far beyond what the file
   // system takes would otherwise cost a directory per segment.
   if (full.empty() || full.size() > platform::kMaxPathLength) return false;
   std::string_view directory = DirectoryPart(full);
-  if (!directory.empty()) MakeDirectories(directory);
+  if (!directory.empty()) directories->MakeDirectories(directory);
   return file->Create(full);
 }

@@ -15,21 +15,14 @@ std::string NoMatchesLine(const std::string& pattern) {
   return "No matches for \"" + pattern + "\"";
 }
 
-std::string PatternDirectory(const std::string& pattern) {
-  return std::string(DirectoryPart(pattern));
-}
-
-namespace pattern_walk_internal {
-
-void Walk(const std::string& pattern, const char* invalid_file_line,
-          bool (*process)(platform::File* file, const std::string& name, void* context),
-          void* context) {
+void WalkPattern(const std::string& pattern, const char* invalid_file_line,
+                 const ProcessFile& process_file) {
   std::vector<std::string> names;
   if (!platform::FindFiles(pattern, &names) || names.empty()) {
     WriteLine(NoMatchesLine(pattern));
     return;
   }
-  std::string directory = PatternDirectory(pattern);
+  std::string directory(DirectoryPart(pattern));
   for (const std::string& name : names) {
     std::string path = directory + name;
     WriteLine(path);
@@ -38,9 +31,7 @@ void Walk(const std::string& pattern, const char* invalid_file_line,
       WriteLine(kNotAccessibleLine);
       continue;
     }
-    if (!process(&file, name, context)) WriteLine(invalid_file_line);
+    if (!process_file(&file, name)) WriteLine(invalid_file_line);
     file.Close();
   }
 }
-
-}  // namespace pattern_walk_internal

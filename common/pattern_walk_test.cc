@@ -20,13 +20,14 @@ bool ReadFakeHeader(platform::File* file, FakeHeader* header) {
   return file->Read(&header->first, 1, &done) && done == 1 && header->first == 'F';
 }
 
-void HandleFake(platform::File*, const std::string& name, const FakeHeader&) {
-  WriteLine("  handled " + name);
-}
-
 std::string Walk(const std::string& pattern) {
   test::CapturedConsole console;
-  WalkPattern<FakeHeader>(pattern, ReadFakeHeader, HandleFake, "  not a fake file");
+  WalkPattern(pattern, "  not a fake file", [](platform::File* file, const std::string& name) {
+    FakeHeader header;
+    if (!ReadFakeHeader(file, &header)) return false;
+    WriteLine("  handled " + name);
+    return true;
+  });
   return console.Text();
 }
 
@@ -57,10 +58,4 @@ TEST(PatternWalk, SingleFileWithoutWildcards) {
   test::ScopedTempDir dir;
   test::WriteFile("one.f", "F");
   EXPECT_EQ("one.f\r\n  handled one.f\r\n", Walk("one.f"));
-}
-
-TEST(PatternWalk, DirectoryPart) {
-  EXPECT_EQ("data/", PatternDirectory("data/*.vt7a"));
-  EXPECT_EQ("C:\\data\\", PatternDirectory("C:\\data\\*"));
-  EXPECT_EQ("", PatternDirectory("*.vt7a"));
 }

@@ -60,12 +60,16 @@ bool WriteStandardError(const void* data, size_t size);
 // Ends the process at once with |code|, without running destructors.
 [[noreturn]] void ExitProcess(int code);
 
-// Sets the process up for a run: the heap keeps freed blocks of up to a few
-// tens of MiB for reuse instead of handing them back to the system, so that
-// the per-file buffers of a run do not cost fresh, zero-filled pages for
-// every file; and a closed pipe on standard output shows as a failed write
-// (which ends the run with exit code 1 and a line on standard error), not as
-// a signal that kills the process without a word.
+// Sets the process up for a run; each program calls it first, before
+// anything is printed or allocated.
+// - POSIX: a closed pipe on standard output shows as a failed write (which
+//   ends the run with exit code 1 and a line on standard error), not as a
+//   SIGPIPE that kills the process without a word; and the heap keeps freed
+//   blocks of up to 32 MiB for reuse instead of handing them back to the
+//   system, so that the per-file buffers of a run do not cost fresh,
+//   zero-filled pages for every file.
+// - Win32: nothing. WriteFile reports a closed pipe as a failure already, and
+//   the process heap reuses freed blocks on its own.
 void PrepareProcess();
 
 // One open binary file. The handle is opaque so that this header needs no

@@ -163,6 +163,7 @@ bool WriteStandardError(const void* data, size_t size) {
   return WriteStandard(STD_ERROR_HANDLE, data, size);
 }
 
+// Nothing to set up: see platform.h.
 void PrepareProcess() {}
 
 void ExitProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }

@@ -2,6 +2,9 @@
 #ifndef COMMON_RUN_FLAGS_H_
 #define COMMON_RUN_FLAGS_H_
 
+#include <string>
+#include <vector>
+
 // Three independent flags, the result of each program's ParseCommandLine,
 // acted on in the order banner, usage, run. A usage error never comes with
 // kRunFlag.
@@ -10,5 +13,12 @@ enum RunFlags : unsigned {
   kBannerFlag = 2,
   kRunFlag = 4,
 };
+
+// The arguments of main() without the program's own name. A process may be
+// started with no arguments at all, not even its name (argc 0).
+inline std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc <= 0) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 #endif  // COMMON_RUN_FLAGS_H_

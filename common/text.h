@@ -19,6 +19,12 @@ inline unsigned char AsciiFold(unsigned char c) {
 // negative number, 0 or a positive number.
 int CompareIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// True when two names are the same under CompareIgnoringAsciiCase: the
+// comparison of the harvested candidates, and of XML attribute names.
+inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return CompareIgnoringAsciiCase(a, b) == 0;
+}
+
 inline bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }

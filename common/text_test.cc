@@ -10,6 +10,8 @@ TEST(Text, AsciiLowerFoldsOnlyAsciiLetters) {
 }
 
 TEST(Text, CompareIgnoringAsciiCase) {
+  EXPECT_TRUE(SameNameIgnoringCase("NAME", "name"));
+  EXPECT_FALSE(SameNameIgnoringCase("name", "name2"));
   EXPECT_EQ(0, CompareIgnoringAsciiCase("Door.XML", "door.xml"));
   EXPECT_LT(CompareIgnoringAsciiCase("door", "door.xml"), 0);  // A prefix comes first.
   EXPECT_GT(CompareIgnoringAsciiCase("b", "A"), 0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/buffer.h"
+#include "common/bytes.h"
 #include "common/console.h"
 #include "common/inflate.h"
 #include "common/path_text.h"
@@ -21,12 +22,6 @@ const char kColorDepthWarning[] = "  warning: possibly unsupported color depth";
 const char kReadErrorLine[] = "  read error";
 const char kDecompressionErrorLine[] = "  decompression error";
 const char kDumpErrorLine[] = "  error dumping TGA";
-
-int32_t LoadInt32(const uint8_t* p) {
-  uint32_t value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  return static_cast<int32_t>(value);
-}
 
 // The size warning (indented by one space only) and the depth warning.
 // The expected size is computed in 32 bits, wrapping as the header field does.
@@ -77,11 +72,11 @@ bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
   // A failed read is taken as a short one: the file cannot be a TEX file.
   if (!file->Read(bytes, sizeof(bytes), &done) || done != sizeof(bytes)) return false;
   std::memcpy(header->Magic, bytes, sizeof(header->Magic));
-  header->ColorDepth = LoadInt32(bytes + 4);
-  header->Width = LoadInt32(bytes + 8);
-  header->Height = LoadInt32(bytes + 12);
-  header->DataSize = LoadInt32(bytes + 16);
-  header->PackedSize = LoadInt32(bytes + 20);
+  header->ColorDepth = LoadI32(bytes + 4);
+  header->Width = LoadI32(bytes + 8);
+  header->Height = LoadI32(bytes + 12);
+  header->DataSize = LoadI32(bytes + 16);
+  header->PackedSize = LoadI32(bytes + 20);
   return std::memcmp(header->Magic, "RTEX", sizeof(header->Magic)) == 0;
 }
 

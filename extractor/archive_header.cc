@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "common/buffer.h"
+#include "common/bytes.h"
+
+namespace packrift {
+
+const char kNotValidArchiveLine[] = "  not a valid VT7A or VSA file";
 
 namespace {
 
@@ -65,3 +70,5 @@ bool ReadDirectory(platform::File* file, const TArchiveHeader& header, TDirEntri
   }
   return true;
 }
+
+}  // namespace packrift

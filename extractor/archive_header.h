@@ -8,6 +8,8 @@
 
 #include "common/platform.h"
 
+namespace packrift {
+
 // The header of a recognised archive.
 struct TArchiveHeader {
   char Magic[4];  // "VT7A" or "AUFS".
@@ -33,6 +35,9 @@ constexpr uint32_t kVSAEntrySize = 12;
 // header; fills |header| and leaves the file at the start of the directory.
 bool ReadArchiveHeader(platform::File* file, TArchiveHeader* header);
 
+// The line the pattern walk prints for a file that ReadArchiveHeader refuses.
+extern const char kNotValidArchiveLine[];
+
 bool IsVT7A(const TArchiveHeader& header);
 
 // Reads the directory of |header|'s archive from the current position of
@@ -40,10 +45,6 @@ bool IsVT7A(const TArchiveHeader& header);
 // is checked against the file's size before anything is allocated for it.
 bool ReadDirectory(platform::File* file, const TArchiveHeader& header, TDirEntries* entries);
 
-// Little-endian 32-bit value at |p|.
-inline uint32_t LoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+}  // namespace packrift
 
 #endif  // EXTRACTOR_ARCHIVE_HEADER_H_

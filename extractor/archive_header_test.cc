@@ -5,6 +5,8 @@
 #include "common/files.h"
 #include "tests/test_util.h"
 
+namespace packrift {
+
 using test::U32;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(ArchiveHeader, CountBeyondTheFileIsRefusedBeforeAllocating) {
     EXPECT_TRUE(entries.empty());
   }
 }
+
+}  // namespace packrift

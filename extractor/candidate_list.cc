@@ -6,6 +6,8 @@
 
 #include "common/text.h"
 
+namespace packrift {
+
 namespace {
 
 // An entry's text folded once, so that sorting compares plain bytes, and
@@ -21,10 +23,6 @@ bool KeyLess(const SortKey& a, const SortKey& b) {
 }
 
 }  // namespace
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return CompareIgnoringAsciiCase(a, b) == 0;
-}
 
 void CandidateList::Add(std::string text) { entries_.push_back(std::move(text)); }
 
@@ -52,3 +50,5 @@ void CandidateList::Settle() {
   entries_ = std::move(settled);
   settled_ = entries_.size();
 }
+
+}  // namespace packrift

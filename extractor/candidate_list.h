@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace packrift {
+
 // Candidates are ordered by CompareIgnoringAsciiCase (common/text.h): ASCII
 // letters folded, other bytes by value. Two texts that compare equal are
 // duplicates, and the one added first stays. The same rule in both builds,
@@ -31,8 +33,6 @@ class CandidateList {
   size_t settled_ = 0;  // entries_[0, settled_) are sorted and unique.
 };
 
-// True when two names are the same under the list's comparison. Attribute
-// names are matched with it too.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+}  // namespace packrift
 
 #endif  // EXTRACTOR_CANDIDATE_LIST_H_

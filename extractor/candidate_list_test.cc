@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace packrift {
+
 TEST(CandidateList, SortedWithoutDuplicatesFirstAddedKept) {
   CandidateList list;
   for (const char* text : {"b.xml", "Door.xml", "a.xml", "door.XML", "", "b.xml", "door"}) {
@@ -22,6 +24,6 @@ TEST(CandidateList, NonAsciiBytesCompareByValue) {
   list.Add("z");
   std::vector<std::string> expected = {"z", "\xC9", "\xE9"};
   EXPECT_EQ(expected, list.Entries());
-  EXPECT_TRUE(SameNameIgnoringCase("NAME", "name"));
-  EXPECT_FALSE(SameNameIgnoringCase("name", "name2"));
 }
+
+}  // namespace packrift

@@ -3,6 +3,8 @@
 
 #include "common/text.h"
 
+namespace packrift {
+
 const char kUsageLine[] =
     "Usage: Packrift <VT7AFiles/VSAFiles> [/names=<NameFile> "
     "[/generatenames=<AdditionalNameFile>] [/skipunknown]] [/info]";
@@ -50,3 +52,5 @@ unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* param
   if (!params->Files.empty() && (flags & kUsageFlag) == 0) flags |= kRunFlag;
   return flags;
 }
+
+}  // namespace packrift

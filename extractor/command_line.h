@@ -7,6 +7,8 @@
 
 #include "common/run_flags.h"
 
+namespace packrift {
+
 // The extractor's parameters, filled once by ParseCommandLine.
 struct TParamRec {
   std::string Files;               // The archive pattern, as typed.
@@ -24,5 +26,7 @@ struct TParamRec {
 unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params);
 
 extern const char kUsageLine[];
+
+}  // namespace packrift
 
 #endif  // EXTRACTOR_COMMAND_LINE_H_

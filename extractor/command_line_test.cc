@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace packrift {
+
 namespace {
 
 struct Case {
@@ -51,3 +53,5 @@ TEST(CommandLine, PathsKeepTheirCase) {
   EXPECT_TRUE(params.SkipUnknown);
   EXPECT_FALSE(params.ShowInfo);
 }
+
+}  // namespace packrift

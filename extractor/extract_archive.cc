@@ -15,13 +15,12 @@
 #include "extractor/script_harvest.h"
 #include "extractor/xml_harvest.h"
 
-namespace {
+namespace packrift {
 
-const TExtractionRun kNoRun;
+namespace {
 
 // How much more than an entry needs its read buffer may keep.
 constexpr uint64_t kSpareCapacity = 1 << 20;
-const TExtractionRun* g_run = &kNoRun;
 
 // The two buffers of one archive, reused from entry to entry.
 struct EntryBuffers {
@@ -43,9 +42,9 @@ bool ReadStored(platform::File* file, uint64_t file_size, const TDirEntry& entry
 
 // Writes |data| as the file |name|; prints the entry's failure line. True
 // when the file was created, whether or not the write went through.
-bool WriteOutput(const std::string& name, const TBuffer& data) {
+bool WriteOutput(const std::string& name, const TBuffer& data, DirectoryCache* directories) {
   platform::File out;
-  if (!CreateForWriting(&out, name)) {
+  if (!CreateForWriting(&out, name, directories)) {
     WriteLine("    error opening output file");
     return false;
   }
@@ -56,8 +55,8 @@ bool WriteOutput(const std::string& name, const TBuffer& data) {
   return true;
 }
 
-void Harvest(const std::string& name) {
-  if (g_run->Output == nullptr) return;
+void Harvest(const std::string& name, NamesOutput* output) {
+  if (output == nullptr) return;
   CandidateList candidates;
   if (EndsWith(name, ".xml")) {
     candidates = HarvestXmlNames(name);
@@ -66,14 +65,14 @@ void Harvest(const std::string& name) {
   } else {
     return;
   }
-  for (const std::string& candidate : candidates.Entries()) g_run->Output->WriteLine(candidate);
+  for (const std::string& candidate : candidates.Entries()) output->WriteName(candidate);
 }
 
 void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& archive_name,
-                  const TDirEntry& entry, EntryBuffers* buffers) {
-  std::string name(LookupName(g_run->Names, entry.Hash));
+                  const TDirEntry& entry, const TExtractionRun& run, EntryBuffers* buffers) {
+  std::string name(LookupName(run.Names, entry.Hash));
   if (name.empty()) {
-    if (g_run->SkipUnknown) return;
+    if (run.SkipUnknown) return;
     name = FallbackName(archive_name, entry.Hash);
   }
   WriteLine("  " + HexKey(entry.Hash) + " " + name);
@@ -94,7 +93,7 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
       WriteLine("    decompression error");
     }
   }
-  if (WriteOutput(name, *data)) Harvest(name);
+  if (WriteOutput(name, *data, run.Directories)) Harvest(name, run.Output);
   // Not kept for the next entry, which may be stored as it is and need only
   // its read buffer.
   buffers->inflated.Release();
@@ -102,10 +101,8 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
 
 }  // namespace
 
-void SetExtractionRun(const TExtractionRun* run) { g_run = run != nullptr ? run : &kNoRun; }
-
 void ExtractArchive(platform::File* file, const std::string& archive_name,
-                    const TArchiveHeader& header) {
+                    const TArchiveHeader& header, const TExtractionRun& run) {
   if (header.EntryCount == 0) {
     WriteLine("  archive is empty");
     return;
@@ -118,6 +115,8 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
   }
   EntryBuffers buffers;
   for (const TDirEntry& entry : entries) {
-    ExtractEntry(file, file_size, archive_name, entry, &buffers);
+    ExtractEntry(file, file_size, archive_name, entry, run, &buffers);
   }
 }
+
+}  // namespace packrift

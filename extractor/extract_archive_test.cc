@@ -7,6 +7,8 @@
 #include "extractor/name_hash.h"
 #include "tests/test_util.h"
 
+namespace packrift {
+
 using test::U32;
 
 namespace {
@@ -45,13 +47,18 @@ Entry Stored(uint32_t hash, const std::string& data) {
 std::string Extract(const std::string& names_text, bool skip_unknown) {
   TNameList names;
   names.Parse(names_text);
+  DirectoryCache directories;
   TExtractionRun run;
   run.SkipUnknown = skip_unknown;
   run.Names = &names;
-  SetExtractionRun(&run);
+  run.Directories = &directories;
   test::CapturedConsole console;
-  WalkPattern<TArchiveHeader>("a.vt7a", ReadArchiveHeader, ExtractArchive, "  invalid");
-  SetExtractionRun(nullptr);
+  WalkPattern("a.vt7a", "  invalid", [&run](platform::File* file, const std::string& name) {
+    TArchiveHeader header;
+    if (!ReadArchiveHeader(file, &header)) return false;
+    ExtractArchive(file, name, header, run);
+    return true;
+  });
   return console.Text();
 }
 
@@ -126,3 +133,5 @@ TEST(ExtractArchive, DirectoryInTheWayGivesOpeningError) {
                 "  00000003 a.vt7a_00000003.dat\r\n",
             Extract("taken\n", false));
 }
+
+}  // namespace packrift

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace packrift {
+
 namespace {
 
 constexpr std::string_view kSpeechPrefix = "audio/speech/";
@@ -47,3 +49,5 @@ std::string_view HashedText(std::string_view line) {
   size_t length = line.size() - kSpeechPrefix.size() - ExtensionLength(line);
   return line.substr(kSpeechPrefix.size(), length);
 }
+
+}  // namespace packrift

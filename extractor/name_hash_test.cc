@@ -4,6 +4,8 @@
 
 #include "common/text.h"
 
+namespace packrift {
+
 TEST(NameHash, WorkedValues) {
   struct Case {
     const char* text;
@@ -33,3 +35,5 @@ TEST(NameHash, SpeechPrefixHashesTheBareName) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.hashed, HashedText(c.line)) << c.line;
 }
+
+}  // namespace packrift

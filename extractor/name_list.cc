@@ -12,6 +12,8 @@
 #include "common/platform.h"
 #include "extractor/name_hash.h"
 
+namespace packrift {
+
 namespace {
 
 const char kCannotReadLine[] = "error: cannot read name file";
@@ -67,31 +69,21 @@ void DropCarriageReturns(char* line, size_t* length) {
   *length = kept;
 }
 
-// Reads the whole of the open |file| in one read of its size, then on to
-// the end in case it grew meanwhile; a read failure ends the program.
-std::string ReadWholeFile(platform::File* file) {
-  uint64_t size = 0;
-  std::string text;
-  if (file->Size(&size) && size < SIZE_MAX / 2) text.resize(static_cast<size_t>(size));
-  size_t done = 0;
-  if (!file->Read(text.data(), text.size(), &done)) Fatal("error reading the name file");
-  text.resize(done);
-  char chunk[64 * 1024];
-  do {
-    if (!file->Read(chunk, sizeof(chunk), &done)) Fatal("error reading the name file");
-    text.append(chunk, done);
-  } while (done > 0);
-  return text;
-}
-
 }  // namespace
 
-void TNameList::Parse(std::string text) {
+void TNameList::Parse(std::string_view text) {
+  TBuffer copy;
+  if (!copy.ResizeDiscarding(text.size())) Fatal("out of memory");
+  if (!text.empty()) std::memcpy(copy.data(), text.data(), text.size());
+  Parse(std::move(copy));
+}
+
+void TNameList::Parse(TBuffer text) {
   text_ = std::move(text);
-  size_t end_of_text = text_.find('\x1A');
-  if (end_of_text != std::string::npos) text_.resize(end_of_text);
+  char* begin = reinterpret_cast<char*>(text_.data());
+  const void* end_of_text = text_.size() == 0 ? nullptr : std::memchr(begin, '\x1A', text_.size());
+  if (end_of_text != nullptr) text_.Resize(static_cast<const char*>(end_of_text) - begin);
   if (text_.size() > UINT32_MAX) Fatal("the name file is too large");
-  char* begin = text_.data();
   char* end = begin + text_.size();
   // First pass: count the lines, so that the list is allocated once.
   entries_.clear();
@@ -149,7 +141,8 @@ bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list) {
     WriteLine(kCannotReadLine);
     return false;
   }
-  std::string text = ReadWholeFile(&file);
+  TBuffer text;
+  if (!ReadWholeFile(&file, &text)) Fatal("error reading the name file");
   file.Close();
   (*list)->Parse(std::move(text));
   return true;
@@ -158,3 +151,5 @@ bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list) {
 std::string_view LookupName(const TNameList* list, uint32_t hash) {
   return list == nullptr ? std::string_view() : list->Lookup(hash);
 }
+
+}  // namespace packrift

@@ -9,14 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "common/buffer.h"
+
+namespace packrift {
+
 // One entry per line of the name file, in file order, with a hash index in
 // which the last line of each key wins.
 class TNameList {
  public:
   // Fills the list from the text of a name file. Lines end at LF or CR LF; a
   // CR not followed by LF is dropped from its line; a byte 0x1A ends the
-  // text. Empty lines are entries like any other.
-  void Parse(std::string text);
+  // text. Empty lines are entries like any other. The list keeps |text|.
+  void Parse(TBuffer text);
+  void Parse(std::string_view text);
 
   // The path name of the last line whose hash is |hash|; empty when there
   // is none (or that line is empty).
@@ -33,7 +38,8 @@ class TNameList {
   };
   const std::vector<Entry>& entries() const { return entries_; }
   std::string_view PathName(const Entry& entry) const {
-    return std::string_view(text_).substr(entry.offset, entry.length);
+    return std::string_view(reinterpret_cast<const char*>(text_.data()) + entry.offset,
+                            entry.length);
   }
 
  private:
@@ -41,7 +47,7 @@ class TNameList {
 
   // All path names live in the one text they were read in, compacted in
   // place where lone CRs were dropped.
-  std::string text_;
+  TBuffer text_;
   std::vector<Entry> entries_;
   // Open addressing keyed by the hash itself, which stands for its key text
   // one to one. A slot holds the hash too, so that probing reads nothing
@@ -63,5 +69,7 @@ bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list);
 
 // The path name stored under |hash|, or empty text when |list| is null.
 std::string_view LookupName(const TNameList* list, uint32_t hash);
+
+}  // namespace packrift
 
 #endif  // EXTRACTOR_NAME_LIST_H_

@@ -6,6 +6,8 @@
 #include "extractor/name_hash.h"
 #include "tests/test_util.h"
 
+namespace packrift {
+
 namespace {
 
 TNameList Parse(const std::string& text) {
@@ -88,3 +90,5 @@ TEST(NameList, LoadFromFile) {
     EXPECT_EQ(0u, list->size());
   }
 }
+
+}  // namespace packrift

@@ -3,6 +3,8 @@
 
 #include "common/console.h"
 
+namespace packrift {
+
 namespace {
 
 constexpr size_t kFlushThreshold = 64 * 1024;
@@ -20,13 +22,13 @@ bool NamesOutput::Create(const std::string& path) {
   return file_.Create(path);
 }
 
-void NamesOutput::WriteLine(std::string_view line) {
+void NamesOutput::WriteName(std::string_view name) {
   if (to_console_) {
-    ::WriteLine(line);
+    WriteLine(name);
     return;
   }
   if (!file_.IsOpen()) return;
-  buffer_.append(line);
+  buffer_.append(name);
   buffer_.append("\r\n");
   if (buffer_.size() >= kFlushThreshold) Flush();
 }
@@ -42,5 +44,7 @@ void NamesOutput::Close() {
   if (!file_.IsOpen()) return;
   Flush();
   if (!file_.Close()) failed_ = true;
-  if (failed_) ::WriteLine("error writing to " + path_);
+  if (failed_) WriteLine("error writing to " + path_);
 }
+
+}  // namespace packrift

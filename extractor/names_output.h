@@ -7,6 +7,8 @@
 
 #include "common/platform.h"
 
+namespace packrift {
+
 // One candidate per line, each ended by CR LF, buffered. An empty path means
 // standard output, where the lines mix with the progress lines in order.
 class NamesOutput {
@@ -20,7 +22,8 @@ class NamesOutput {
   // created; the caller reports it.
   bool Create(const std::string& path);
 
-  void WriteLine(std::string_view line);
+  // Appends |name| as one line. Written nowhere once the file failed.
+  void WriteName(std::string_view name);
 
   // Writes out what is buffered and closes the file. When any write failed,
   // prints "error writing to %s" once.
@@ -35,5 +38,7 @@ class NamesOutput {
   platform::File file_;
   std::string buffer_;
 };
+
+}  // namespace packrift
 
 #endif  // EXTRACTOR_NAMES_OUTPUT_H_

@@ -4,6 +4,8 @@
 #include "common/path_text.h"
 #include "common/text.h"
 
+namespace packrift {
+
 const char kUnsafeOutputNameLine[] = "    unsafe output name";
 
 std::string FallbackName(const std::string& archive_name, uint32_t hash) {
@@ -13,3 +15,5 @@ std::string FallbackName(const std::string& archive_name, uint32_t hash) {
 bool IsSafeOutputName(std::string_view name) {
   return !IsAbsolutePath(name) && !HasParentSegment(name);
 }
+
+}  // namespace packrift

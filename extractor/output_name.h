@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace packrift {
+
 // "%s_%.8x.dat" with the archive's file name and the hash key: the name of
 // an entry that the name list does not name, in the current directory.
 std::string FallbackName(const std::string& archive_name, uint32_t hash);
@@ -17,5 +19,7 @@ std::string FallbackName(const std::string& archive_name, uint32_t hash);
 bool IsSafeOutputName(std::string_view name);
 
 extern const char kUnsafeOutputNameLine[];
+
+}  // namespace packrift
 
 #endif  // EXTRACTOR_OUTPUT_NAME_H_

@@ -4,6 +4,8 @@
 
 #include "common/platform.h"
 
+namespace packrift {
+
 TEST(OutputName, FallbackName) {
   EXPECT_EQ("NAME_0012ABCD.dat", FallbackName("NAME", 0x0012ABCD));
   EXPECT_EQ("x.vt7a_FFFFFFFF.dat", FallbackName("x.vt7a", 0xFFFFFFFFu));
@@ -26,3 +28,5 @@ TEST(OutputName, NamesThatLeaveTheCurrentDirectoryAreUnsafe) {
   for (const Case& c : cases) EXPECT_EQ(c.safe, IsSafeOutputName(c.name)) << c.name;
   EXPECT_EQ(!platform::kColonIsDriveSeparator, IsSafeOutputName("C:x"));
 }
+
+}  // namespace packrift

@@ -4,14 +4,18 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/files.h"
 #include "common/mod_info.h"
 #include "common/pattern_walk.h"
+#include "common/platform.h"
+#include "common/run_flags.h"
 #include "extractor/archive_header.h"
 #include "extractor/command_line.h"
 #include "extractor/extract_archive.h"
 #include "extractor/name_list.h"
 #include "extractor/names_output.h"
 
+namespace packrift {
 namespace {
 
 // Loads the name list and creates the names output file as the parameters
@@ -25,27 +29,33 @@ void Run(const TParamRec& params) {
     WriteLine("error writing to " + params.AdditionalNameFile);
     return;
   }
+  DirectoryCache directories;
   TExtractionRun run;
   run.SkipUnknown = params.SkipUnknown;
   run.Names = names.get();
   run.Output = params.GenerateNames ? &output : nullptr;
-  SetExtractionRun(&run);
-  WalkPattern<TArchiveHeader>(params.Files, ReadArchiveHeader, ExtractArchive,
-                              "  not a valid VT7A or VSA file");
-  SetExtractionRun(nullptr);
+  run.Directories = &directories;
+  WalkPattern(params.Files, kNotValidArchiveLine,
+              [&run](platform::File* file, const std::string& name) {
+                TArchiveHeader header;
+                if (!ReadArchiveHeader(file, &header)) return false;
+                ExtractArchive(file, name, header, run);
+                return true;
+              });
   output.Close();
 }
 
 }  // namespace
+}  // namespace packrift
 
 int main(int argc, char** argv) {
+  platform::PrepareProcess();
   InitConsole("Packrift");
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  TParamRec params;
-  unsigned flags = ParseCommandLine(args, &params);
+  packrift::TParamRec params;
+  unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
   if (flags & kBannerFlag) WriteLine(GetOwnVersionBanner());
-  if (flags & kUsageFlag) WriteLine(kUsageLine);
-  if (flags & kRunFlag) Run(params);
+  if (flags & kUsageFlag) WriteLine(packrift::kUsageLine);
+  if (flags & kRunFlag) packrift::Run(params);
   FlushConsole();
   return 0;
 }

@@ -18,6 +18,8 @@
 #include "extractor/script_scan.h"
 #include "extractor/xml_harvest.h"
 
+namespace packrift {
+
 const char* const kLocationTable[kLocationTableSize] = {
     "bijou_apt",
     "bijou_apt_dresser_closeup",
@@ -137,17 +139,6 @@ void AddMarkerCandidates(std::string_view text, std::string_view prefix, Candida
   }
 }
 
-// Reads the whole of the open |file| into |bytes| with one read of its size.
-// A file too large for memory counts as unreadable.
-bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
-  uint64_t size = 0;
-  if (!file->Size(&size) || size != static_cast<size_t>(size)) return false;
-  if (!bytes->ResizeDiscarding(static_cast<size_t>(size))) return false;
-  if (size == 0) return true;
-  size_t done = 0;
-  return file->Read(bytes->data(), bytes->size(), &done) && done == bytes->size();
-}
-
 }  // namespace
 
 void AddScriptCandidates(std::string_view text, std::string_view prefix, std::string_view location,
@@ -197,3 +188,5 @@ CandidateList HarvestScriptNames(const std::string& path) {
   file.Close();
   return list;
 }
+
+}  // namespace packrift

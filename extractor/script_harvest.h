@@ -9,6 +9,8 @@
 
 #include "extractor/candidate_list.h"
 
+namespace packrift {
+
 // The candidate path names built from every string record of the script
 // file at |path|. Prints a warning line and returns an empty list when the
 // file cannot be opened or read.
@@ -26,5 +28,7 @@ extern const char* const kLocationTable[kLocationTableSize];
 // |location| (empty when it has none).
 void AddScriptCandidates(std::string_view text, std::string_view prefix, std::string_view location,
                          CandidateList* list);
+
+}  // namespace packrift
 
 #endif  // EXTRACTOR_SCRIPT_HARVEST_H_

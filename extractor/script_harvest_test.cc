@@ -14,6 +14,8 @@
 #include "extractor/script_scan.h"
 #include "tests/test_util.h"
 
+namespace packrift {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -381,3 +383,5 @@ TEST(HarvestScriptNames, UnopenableScriptWarns) {
 }
 
 }  // namespace
+
+}  // namespace packrift

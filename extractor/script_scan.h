@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/bytes.h"
+
+namespace packrift {
+
 namespace script_scan {
 
 // The characters a file name may hold, as a 256-bit set indexed by the byte:
@@ -49,7 +53,7 @@ void ScanScriptStrings(const uint8_t* data, size_t size, OnString&& on_string) {
   bool run_end_is_bad = false;
   size_t pos = 0;
   while (size - pos >= 2) {
-    size_t length = static_cast<size_t>(data[pos]) | (static_cast<size_t>(data[pos + 1]) << 8);
+    size_t length = LoadU16(data + pos);
     if (length < 4 || length > size - pos) {
       ++pos;
       continue;
@@ -89,5 +93,7 @@ void ScanScriptStrings(const uint8_t* data, size_t size, OnString&& on_string) {
 }
 
 }  // namespace script_scan
+
+}  // namespace packrift
 
 #endif  // EXTRACTOR_SCRIPT_SCAN_H_

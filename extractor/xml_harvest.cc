@@ -14,6 +14,8 @@
 #include "common/text.h"
 #include "xml/native_xml.h"
 
+namespace packrift {
+
 namespace {
 
 const char kLocationGraphics[] = "graphics/1280x720/location/";
@@ -214,3 +216,5 @@ CandidateList HarvestXmlNames(const std::string& path) {
   WalkXmlNode(*document.Root(), &harvest);
   return candidates;
 }
+
+}  // namespace packrift

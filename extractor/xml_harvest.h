@@ -7,6 +7,8 @@
 
 #include "extractor/candidate_list.h"
 
+namespace packrift {
+
 // The directory that holds |path|, relative to the current directory: each
 // directory name followed by "/", empty for a file in the current directory,
 // ".." for a level above it. Backslashes come back as "/".
@@ -21,5 +23,7 @@ std::string FindGraphicsLocation(const std::string& path);
 // The candidate path names that the elements of the XML file at |path| refer
 // to. Empty when the file cannot be read or holds no element. Prints nothing.
 CandidateList HarvestXmlNames(const std::string& path);
+
+}  // namespace packrift
 
 #endif  // EXTRACTOR_XML_HARVEST_H_

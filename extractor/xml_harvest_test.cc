@@ -10,6 +10,8 @@
 #include "gtest/gtest.h"
 #include "tests/test_util.h"
 
+namespace packrift {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -299,3 +301,5 @@ TEST(XmlHarvest, FindGraphicsLocation) {
 }
 
 }  // namespace
+
+}  // namespace packrift

@@ -555,14 +555,8 @@ bool TNativeXml::LoadFromFile(const std::string& path) {
   Clear();
   platform::File file;
   if (!OpenForReading(&file, path)) return false;
-  uint64_t size = 0;
-  if (!file.Size(&size)) Fatal("error reading " + path);
   TBuffer buffer;
-  if (size > std::numeric_limits<size_t>::max() ||
-      !buffer.ResizeDiscarding(static_cast<size_t>(size))) {
-    Fatal("out of memory");
-  }
-  if (size > 0 && !file.ReadAt(0, buffer.data(), buffer.size())) Fatal("error reading " + path);
+  if (!ReadWholeFile(&file, &buffer)) Fatal("error reading " + path);
   file.Close();
   LoadFromBuffer(buffer.data(), buffer.size());
   return true;

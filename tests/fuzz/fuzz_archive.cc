@@ -34,6 +34,8 @@
 #include "tests/fuzz/reference.h"
 #include "tests/fuzz/sandbox.h"
 
+namespace packrift {
+
 namespace {
 
 enum Flags : uint8_t {
@@ -271,13 +273,18 @@ void Run(const std::string& archive_path, const std::string& names_path, uint8_t
   if (flags & kGenerateNames) {
     FUZZ_CHECK(output.Create(sandbox.names_output()), "no names output file");
   }
+  DirectoryCache directories;
   TExtractionRun run;
   run.SkipUnknown = (flags & kSkipUnknown) != 0;
   run.Names = names.get();
   run.Output = (flags & kGenerateNames) ? &output : nullptr;
-  SetExtractionRun(&run);
-  WalkPattern<TArchiveHeader>(archive_path, ReadArchiveHeader, ExtractArchive, kInvalidLine);
-  SetExtractionRun(nullptr);
+  run.Directories = &directories;
+  WalkPattern(archive_path, kInvalidLine, [&run](platform::File* file, const std::string& name) {
+    TArchiveHeader header;
+    if (!ReadArchiveHeader(file, &header)) return false;
+    ExtractArchive(file, name, header, run);
+    return true;
+  });
   output.Close();
   names.reset();
   FlushConsole();
@@ -314,3 +321,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sandbox.RemoveFiles();
   return 0;
 }
+
+}  // namespace packrift

@@ -20,6 +20,8 @@
 #include "tests/fuzz/reference.h"
 #include "tests/fuzz/sandbox.h"
 
+namespace packrift {
+
 namespace {
 
 std::string g_console;
@@ -150,3 +152,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sandbox.RemoveFiles();
   return 0;
 }
+
+}  // namespace packrift

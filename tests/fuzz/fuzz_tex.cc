@@ -117,8 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = sandbox.WriteInput(kInputName, file);
   g_console.clear();
   fuzz::Watch watch;
-  WalkPattern<glazemill::TTEXHeader>(path, glazemill::ReadTEXHeader, glazemill::ConvertTEX,
-                                     glazemill::kNotValidTEXLine);
+  WalkPattern(path, glazemill::kNotValidTEXLine, [](platform::File* file, const std::string& name) {
+    glazemill::TTEXHeader header;
+    if (!glazemill::ReadTEXHeader(file, &header)) return false;
+    glazemill::ConvertTEX(file, name, header);
+    return true;
+  });
   FlushConsole();
   watch.Check();
   std::string expected_console = path + "\r\n";

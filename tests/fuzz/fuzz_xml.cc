@@ -27,6 +27,8 @@
 #include "tests/fuzz/sandbox.h"
 #include "xml/native_xml.h"
 
+namespace packrift {
+
 namespace {
 
 std::string g_console;
@@ -374,3 +376,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sandbox.RemoveFiles();
   return 0;
 }
+
+}  // namespace packrift

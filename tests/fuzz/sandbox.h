@@ -52,10 +52,8 @@ class Sandbox {
   // test reads it as one of its own files. Backslashes separate directories.
   void WriteWorkFile(const std::string& relative, std::string_view bytes);
 
-  // Removes every file below work and the files in inputs. Directories stay:
-  // CreateForWriting remembers the directories it made for the whole
-  // process, as it may in one program run, so removing them would make later
-  // runs fail for the wrong reason.
+  // Removes every file below work and the files in inputs. Directories stay;
+  // each input's run finds them through a directory cache of its own.
   void RemoveFiles();
 
   // Checks that the fences and the root hold only what the layout says.
