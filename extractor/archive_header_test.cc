@@ -46,18 +46,32 @@ TEST(ArchiveHeader, Recognition) {
 
 TEST(ArchiveHeader, DirectoryOfBothFormats) {
   test::ScopedTempDir dir;
-  TArchiveHeader header{};
-  ASSERT_TRUE(Recognise("AUFS" + U32(1) + U32(0xAB) + U32(20) + U32(5) + "hello", &header));
-  platform::File file;
-  ASSERT_TRUE(OpenForReading(&file, "archive"));
-  ASSERT_TRUE(ReadArchiveHeader(&file, &header));
-  TDirEntries entries;
-  ASSERT_TRUE(ReadDirectory(&file, header, &entries));
-  ASSERT_EQ(1u, entries.size());
-  EXPECT_EQ(0xABu, entries[0].Hash);
-  EXPECT_EQ(20u, entries[0].Offset);
-  EXPECT_EQ(5u, entries[0].Size);
-  EXPECT_EQ(0u, entries[0].PackedSize);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TDirEntry expected;
+  } cases[] = {
+      // A VT7A entry holds a packed size; the directory follows 16 bytes of header.
+      {"VT7A",
+       "VT7A" + U32(0) + U32(0) + U32(1) + U32(0xAB) + U32(32) + U32(9) + U32(5) + "hello",
+       {0xAB, 32, 9, 5}},
+      // A VSA entry has none: its data are stored as they are.
+      {"VSA", "AUFS" + U32(1) + U32(0xCD) + U32(20) + U32(5) + "hello", {0xCD, 20, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    TArchiveHeader header{};
+    ASSERT_TRUE(Recognise(c.bytes, &header)) << c.what;
+    platform::File file;
+    ASSERT_TRUE(OpenForReading(&file, "archive"));
+    ASSERT_TRUE(ReadArchiveHeader(&file, &header));
+    TDirEntries entries;
+    ASSERT_TRUE(ReadDirectory(&file, header, &entries)) << c.what;
+    ASSERT_EQ(1u, entries.size()) << c.what;
+    EXPECT_EQ(c.expected.Hash, entries[0].Hash) << c.what;
+    EXPECT_EQ(c.expected.Offset, entries[0].Offset) << c.what;
+    EXPECT_EQ(c.expected.Size, entries[0].Size) << c.what;
+    EXPECT_EQ(c.expected.PackedSize, entries[0].PackedSize) << c.what;
+  }
 }
 
 TEST(ArchiveHeader, CountBeyondTheFileIsRefusedBeforeAllocating) {

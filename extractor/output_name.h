@@ -8,8 +8,9 @@
 
 namespace packrift {
 
-// "%s_%.8x.dat" with the archive's file name and the hash key: the name of
-// an entry that the name list does not name, in the current directory.
+// "%s_%.8X.dat" with the archive's file name and the hash key in eight
+// upper-case hex digits: the name of an entry that the name list does not
+// name, in the current directory.
 std::string FallbackName(const std::string& archive_name, uint32_t hash);
 
 // False for an output name that would leave the current directory: an

@@ -288,10 +288,10 @@ TEST(ScriptCandidates, LocationTableIsThePublishedList) {
     EXPECT_LT(std::strcmp(kLocationTable[i - 1], kLocationTable[i]), 0) << kLocationTable[i];
   }
   uint64_t digest = 0xCBF29CE484222325u;
+  auto hash = [&digest](unsigned char c) { digest = (digest ^ c) * 0x100000001B3u; };
   for (size_t i = 0; i < kLocationTableSize; ++i) {
-    std::string_view name(kLocationTable[i]);
-    std::string joined = (i > 0 ? "\n" : "") + std::string(name);
-    for (unsigned char c : joined) digest = (digest ^ c) * 0x100000001B3u;
+    if (i > 0) hash('\n');
+    for (unsigned char c : std::string_view(kLocationTable[i])) hash(c);
   }
   EXPECT_EQ(0x9A4940508E55B082u, digest);
 }
