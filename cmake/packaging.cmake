@@ -12,19 +12,16 @@
 # CR LF line ends so that any Windows editor shows them.
 #
 # Included at the end of the top-level CMakeLists.txt, once the program
-# targets exist. Glazemill is packaged when its target is part of the build.
+# targets exist.
 
 set(PG_PACKAGE_NAME packrift-glazemill)
 set(PG_PACKAGE_SUMMARY "Marrowick 5 archive extractor and TEX texture converter")
 
-set(PG_PROGRAMS Packrift)
-if(TARGET Glazemill)
-  list(APPEND PG_PROGRAMS Glazemill)
-endif()
+set(PG_PROGRAMS Packrift Glazemill)
 
 # The package carries both programs, so it takes the newer of their versions.
 set(PG_PACKAGE_VERSION ${PG_Packrift_PRODUCT_VERSION})
-if(TARGET Glazemill AND PG_Glazemill_PRODUCT_VERSION VERSION_GREATER PG_PACKAGE_VERSION)
+if(PG_Glazemill_PRODUCT_VERSION VERSION_GREATER PG_PACKAGE_VERSION)
   set(PG_PACKAGE_VERSION ${PG_Glazemill_PRODUCT_VERSION})
 endif()
 
