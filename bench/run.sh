@@ -17,7 +17,8 @@
 # quick: seconds, a check that everything runs; full: some ten minutes, the
 # scale the targets are stated for. Not part of the test suite.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/../scripts/lib.sh"
+cd "$PG_ROOT"
 
 SCALE=quick
 REPS=
@@ -37,7 +38,7 @@ while [[ $# -gt 0 ]]; do
     --bin-dir) BIN_DIR=$2; shift 2 ;;
     --results) RESULTS=$2; shift 2 ;;
     --compare-bin-dir) COMPARE=$2; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) pg_help; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -48,25 +49,12 @@ PYTHON=/usr/bin/python3
 # Builds share the machine with others: a few cores are enough.
 JOBS=$(($(nproc) < 6 ? $(nproc) : 6))
 
-PACKAGES=(cmake ninja-build g++ zlib1g-dev libdeflate-dev python3 python3-pil
-          unzip libarchive-tools tar coreutils imagemagick time)
-missing=()
-for package in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-  [[ $status == installed ]] || missing+=("$package")
-done
+pg_install run.sh cmake ninja-build g++ zlib1g-dev libdeflate-dev python3 python3-pil \
+  unzip libarchive-tools tar coreutils imagemagick time
 # The chart prefers matplotlib and falls back to Pillow.
-matplotlib=$(dpkg-query -W -f='${db:Status-Status}' python3-matplotlib 2>/dev/null || true)
-if [[ ${#missing[@]} -gt 0 || $matplotlib != installed ]]; then
-  if [[ $(id -u) -ne 0 ]]; then
-    [[ ${#missing[@]} -eq 0 ]] || { echo "run.sh: missing: ${missing[*]} (run as root)" >&2; exit 1; }
-  else
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    [[ ${#missing[@]} -eq 0 ]] || apt-get install -y -qq "${missing[@]}" </dev/null
-    apt-get install -y -qq python3-matplotlib </dev/null ||
-      echo "run.sh: python3-matplotlib not installed; the chart is drawn with Pillow"
-  fi
+if [[ $(id -u) -eq 0 ]]; then
+  pg_install run.sh python3-matplotlib ||
+    echo "run.sh: python3-matplotlib not installed; the chart is drawn with Pillow"
 fi
 
 if [[ -z $BIN_DIR ]]; then

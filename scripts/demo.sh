@@ -3,18 +3,10 @@
 # makes itself: extraction with a name file and name harvesting, a second
 # run with the harvested names, and the conversion of the extracted textures.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
+cd "$PG_ROOT"
 
-needed=(cmake ninja-build g++ zlib1g-dev libdeflate-dev python3)
-missing=()
-for package in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "== installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+pg_install demo cmake ninja-build g++ zlib1g-dev libdeflate-dev python3
 
 echo "== building"
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF >/dev/null

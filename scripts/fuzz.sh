@@ -14,8 +14,9 @@
 #   build/fuzz/<target> build/fuzz/artifacts/<target>/crash-...
 # The exit code is non-zero when any target failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
+source "$(dirname "$0")/lib.sh"
+cd "$PG_ROOT"
+ROOT=$PG_ROOT
 BUILD=$ROOT/build/fuzz
 
 SECONDS_PER_TARGET=60
@@ -25,7 +26,7 @@ while [[ $# -gt 0 ]]; do
   case $1 in
     --seconds) SECONDS_PER_TARGET=$2; shift 2 ;;
     --jobs) JOBS=$2; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) pg_help; exit 0 ;;
     *) SELECTED+=("$1"); shift ;;
   esac
 done

@@ -20,8 +20,9 @@
 # Every check runs; the exit code is non-zero when any failed. The end is a
 # listing of the package files with their sizes.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
+source "$(dirname "$0")/lib.sh"
+cd "$PG_ROOT"
+ROOT=$PG_ROOT
 
 NATIVE=${PG_NATIVE_BUILD:-build/native}
 WINDOWS=${PG_WINDOWS_BUILD:-build/windows}
@@ -115,21 +116,6 @@ man_renders() {
     [[ -z $warnings ]] || { fail "mandoc -T lint $name: $warnings"; return; }
   fi
   pass "man -l $name renders without warnings"
-}
-
-# Wine in the prefix that scripts/test.sh uses, made here when it is not
-# there yet, so that no home prefix and no display are needed.
-setup_wine() {
-  export WINEPREFIX=${WINEPREFIX:-$ROOT/build/wineprefix}
-  export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY
-  if [[ ! -f $WINEPREFIX/.initialised ]]; then
-    rm -rf "$WINEPREFIX"
-    wineboot -i >"$ROOT/build/wineboot.log" 2>&1 || return 1
-    wineserver -w
-    touch "$WINEPREFIX/.initialised"
-  fi
 }
 
 # build_packages DIR: brings DIR up to date (which also configures it again
@@ -296,7 +282,7 @@ EOF
     done
     echo "      $exe imports: $(echo $imports)"
   done
-  if ! setup_wine; then
+  if ! pg_wine_prefix; then
     fail "wine prefix"
     return
   fi

@@ -12,8 +12,8 @@
 # Every step runs even when an earlier one failed; the summary at the end
 # lists them all, and the exit code is non-zero when any failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
+source "$(dirname "$0")/lib.sh"
+cd "$PG_ROOT"
 
 bash scripts/install_deps.sh || exit 1
 
@@ -61,21 +61,10 @@ e2e() {
   "$PYTHON" -m pytest tests/e2e -q -p no:cacheprovider -n "$JOBS" --bin-dir "$bin_dir" "$@"
 }
 
-# Wine runs in a prefix of its own under build/, made once, so that neither a
-# home prefix nor a display is needed; one persistent server serves every
-# wine process of the run and is stopped at the end.
+# Wine runs in the project's own prefix (pg_wine_prefix); one persistent
+# server serves every wine process of the run and is stopped at the end.
 start_wine() {
-  export WINEPREFIX=$ROOT/build/wineprefix
-  export WINEDEBUG=-all
-  # No prompts to install Mono or Gecko, which console programs never use.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY
-  if [[ ! -f $WINEPREFIX/.initialised ]]; then
-    rm -rf "$WINEPREFIX"
-    wineboot -i >"$ROOT/build/wineboot.log" 2>&1 || { cat "$ROOT/build/wineboot.log"; return 1; }
-    wineserver -w
-    touch "$WINEPREFIX/.initialised"
-  fi
+  pg_wine_prefix || return 1
   wineserver -p
   # The first wine process of a server starts wine's background services,
   # which keep the standard handles they inherit; start them here, on
