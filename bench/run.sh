@@ -5,8 +5,8 @@
 #                     [--seed N] [--dir DIR] [--bin-dir DIR] [--results DIR]
 #                     [--compare-bin-dir DIR]
 #
-# Installs with apt-get what it needs (as root), builds Packrift and Glazemill
-# (Release, build/bench) and the inflate-only floor program (build/bench-tools),
+# Installs with apt-get what it needs (as root), builds Packrift, Glazemill
+# and the inflate-only floor program (Release, build/bench),
 # generates the seeded workloads outside the repository (DIR, by default
 # $PG_BENCH_DIR or /tmp/pg-bench-SCALE; about 5 GiB at full scale, made once
 # and reused), then times every contender and prints the table. JSON and a
@@ -57,15 +57,14 @@ if [[ $(id -u) -eq 0 ]]; then
     echo "run.sh: python3-matplotlib not installed; the chart is drawn with Pillow"
 fi
 
-if [[ -z $BIN_DIR ]]; then
-  BIN_DIR=build/bench
-  cmake -S . -B "$BIN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF >/dev/null
-  ninja -C "$BIN_DIR" -j "$JOBS" Packrift Glazemill
-fi
-cmake -S bench -B build/bench-tools -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C build/bench-tools -j "$JOBS"
+# The floor program is always built; the programs unless --bin-dir names others.
+BUILT=(inflate_floor)
+[[ -n $BIN_DIR ]] || { BIN_DIR=build/bench; BUILT+=(Packrift Glazemill); }
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF \
+  -DPG_BUILD_BENCH=ON >/dev/null
+ninja -C build/bench -j "$JOBS" "${BUILT[@]}"
 
 "$PYTHON" bench/generate.py --dir "$DIR" --scale "$SCALE" --seed "$SEED" --only "$ONLY"
-"$PYTHON" bench/driver.py --data "$DIR" --bin-dir "$BIN_DIR" --tools-dir build/bench-tools \
+"$PYTHON" bench/driver.py --data "$DIR" --bin-dir "$BIN_DIR" --tools-dir build/bench \
   --reps "$REPS" --only "$ONLY" ${RESULTS:+--results "$RESULTS"} \
   ${COMPARE:+--compare-bin-dir "$COMPARE"}

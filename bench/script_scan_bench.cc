@@ -1,5 +1,4 @@
-// script_scan_bench.cc: throwaway measurements of the script harvest; not a
-// test and not part of the build.
+// script_scan_bench.cc: measurements of the script harvest; not a test.
 //
 // 1. Scan speed of ScanScriptStrings in MB/s on generated script bytes, next
 //    to a plain scan that tests every record's characters afresh.
@@ -8,12 +7,8 @@
 //    and the whole HarvestScriptNames on a globals script of n records of
 //    which fewer differ.
 //
-// Built by hand against a configured tree in build/<dir>, for instance
-//   g++ -std=c++20 -O2 -I. bench/script_scan_bench.cc
-//     build/<dir>/extractor/libextractor.a build/<dir>/xml/libxml.a
-//     build/<dir>/common/libcommon.a build/<dir>/common/libinflate.a
-//     build/<dir>/CMakeFiles/unit_tests.dir/version/unit_tests/version_record.cc.o
-//     -lz -ldeflate -o /tmp/script_scan_bench
+// Built with the project; run it from a Release tree:
+//   ninja -C build/native script_scan_bench && build/native/script_scan_bench
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,8 @@
 // xml_reader_bench.cc: the XML reader's throughput on a large generated
 // location document, parsed from memory and loaded from a file.
 //
-// Not part of the build. From the source root:
-//   g++ -std=c++20 -O2 -I. bench/xml_reader_bench.cc xml/native_xml.cc common/console.cc
-//     common/files.cc common/platform_posix.cc common/path_text.cc common/text.cc
-//     common/wildcard_match.cc -o /tmp/xml_reader_bench && /tmp/xml_reader_bench [megabytes]
+// Built with the project; run it from a Release tree:
+//   ninja -C build/native xml_reader_bench && build/native/xml_reader_bench [megabytes]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/version_record.h"
 #include "xml/native_xml.h"
-
-namespace platform {
-const VersionRecord kProgramVersionRecord = {"xml_reader_bench", "0"};
-}  // namespace platform
 
 namespace {
 

@@ -1,4 +1,10 @@
 // Built once against each InflateToSize backend.
+//
+// Where zlib accepts a stream both backends must give its answer. Where zlib
+// refuses one, libdeflate may still decode it; the check value has to match
+// and the length has to be exact all the same, so what it accepts is the
+// data the stream's own check value vouches for. Those streams pin each
+// backend's answer, so that a change in either shows.
 #include "common/inflate.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +30,18 @@ bool Inflate(const std::string& stream, size_t expected, std::string* out) {
   out->clear();
   if (buffer.size() > 0) out->assign(reinterpret_cast<const char*>(buffer.data()), buffer.size());
   return ok;
+}
+
+bool IsLibdeflate() { return std::string(InflateBackendName()) == "libdeflate"; }
+
+// One fixed-Huffman block: the literal "a", then a length symbol with the
+// distance code 0 (one back), then the end of the block; the Adler-32 is
+// that of 259 times "a", what length symbol 285 (258 bytes) gives. Symbols
+// 286 and 287 have a fixed code but stand for no length: zlib refuses them
+// as "invalid literal/length code".
+std::string FixedBlockWithLengthSymbol(int symbol) {
+  const char third = symbol == 285 ? '\x05' : symbol == 286 ? '\x03' : '\x07';
+  return std::string("\x78\x01\x4b\x1c", 4) + third + std::string("\x00\xd9\xa8\x62\x24", 5);
 }
 
 }  // namespace
@@ -93,4 +111,29 @@ TEST(InflateToSize, ImpossibleSizeFailsWithoutAllocating) {
   // Far beyond what a stream of this length can yield.
   EXPECT_FALSE(InflateToSize(Bytes(stream), 0, stream.size(), &empty, 0, size_t{1} << 30));
   EXPECT_EQ(0u, empty.size());
+}
+
+TEST(InflateToSize, LengthSymbols286And287) {
+  std::string out;
+  ASSERT_TRUE(Inflate(FixedBlockWithLengthSymbol(285), 259, &out)) << InflateBackendName();
+  for (int symbol : {286, 287}) {
+    EXPECT_EQ(IsLibdeflate(), Inflate(FixedBlockWithLengthSymbol(symbol), 259, &out)) << symbol;
+    EXPECT_EQ(IsLibdeflate() ? std::string(259, 'a') : std::string(259, '#'), out) << symbol;
+    // Whatever the backend, a wrong length is refused.
+    EXPECT_FALSE(Inflate(FixedBlockWithLengthSymbol(symbol), 258, &out)) << symbol;
+  }
+}
+
+// What the archive fuzz target found: zlib's own stream of "packed " x 40
+// with one byte changed, so that a length symbol 285 became 286. The check
+// value still matches, because a decoder that takes 286 for 258 rebuilds
+// the data.
+TEST(InflateToSize, MutatedStreamFromTheArchiveTarget) {
+  const std::string stream(
+      "\x78\x9c\x2b\x48\x4c\xce\x4e\x4d\x51\x28\x18\xa3\x50\x29\x00\xba\x31\x65\x41", 19);
+  std::string out;
+  EXPECT_EQ(IsLibdeflate(), Inflate(stream, 280, &out)) << InflateBackendName();
+  std::string packed;
+  for (int i = 0; i < 40; ++i) packed += "packed ";
+  EXPECT_EQ(IsLibdeflate() ? packed : std::string(280, '#'), out);
 }

@@ -7,8 +7,9 @@
 # UndefinedBehaviorSanitizer (-DPG_FUZZ=ON), makes the seed corpora
 # (tests/fuzz/make_seeds.py) and runs every target, or the ones named, for
 # N seconds each (default 60), at most --jobs at a time (default 6). The
-# corpus each target grows is kept in build/fuzz/corpus/<target> and used
-# again by the next run. Any crash, sanitizer report, leak, timeout or broken
+# targets are those that tests/fuzz/targets.txt lists. The corpus each
+# target grows is kept in build/fuzz/corpus/<target> and used again by the
+# next run. Any crash, sanitizer report, leak, timeout or broken
 # invariant fails the run: the input is kept in build/fuzz/artifacts/<target>/
 # and the log in build/fuzz/logs/<target>.log. Reproduce one with
 #   build/fuzz/<target> build/fuzz/artifacts/<target>/crash-...
@@ -31,17 +32,6 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 
-# Target, longest input, dictionary.
-TARGETS=(
-  "fuzz_archive 16384 archive"
-  "fuzz_name_list 16384 name_list"
-  "fuzz_xml 16384 xml"
-  "fuzz_script 1024 script"
-  "fuzz_tex 65536 tex"
-  "fuzz_inflate_libdeflate 65536 inflate"
-  "fuzz_inflate_zlib 65536 inflate"
-)
-
 echo "=== fuzz build"
 mkdir -p "$BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -51,10 +41,15 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ninja -C "$BUILD" fuzz || exit 1
 /usr/bin/python3 tests/fuzz/make_seeds.py "$BUILD/seeds" || exit 1
 mkdir -p "$BUILD/logs"
+# Target, the target of targets.txt it comes from (whose seeds it starts
+# from), longest input, dictionary: the build lists what targets.txt names,
+# an inflate target once per backend it made.
+mapfile -t TARGETS <"$BUILD/fuzz_targets.txt" || exit 1
 
-# run_target NAME MAX_LEN DICT: one libFuzzer run; its exit code is the result.
+# run_target NAME ORIGIN MAX_LEN DICT: one libFuzzer run; its exit code is
+# the result.
 run_target() {
-  local name=$1 max_len=$2 dict=$3
+  local name=$1 origin=$2 max_len=$3 dict=$4
   local corpus=$BUILD/corpus/$name artifacts=$BUILD/artifacts/$name
   # Sandboxes go to memory where there is a tmpfs: the targets make and
   # remove files on every run.
@@ -68,7 +63,7 @@ run_target() {
     UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
     "$BUILD/$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
     -max_len="$max_len" -dict="$ROOT/tests/fuzz/dict/$dict.dict" -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$corpus" "$BUILD/seeds/$name" >"$BUILD/logs/$name.log" 2>&1
+    -artifact_prefix="$artifacts/" "$corpus" "$BUILD/seeds/$origin" >"$BUILD/logs/$name.log" 2>&1
   local status=$?
   rm -rf "$scratch"
   return $status
@@ -78,11 +73,11 @@ START=$SECONDS
 declare -A PIDS
 FAILED=0
 for entry in "${TARGETS[@]}"; do
-  read -r name max_len dict <<<"$entry"
+  read -r name origin max_len dict <<<"$entry"
   if [[ ${#SELECTED[@]} -gt 0 && ! " ${SELECTED[*]} " =~ " $name " ]]; then continue; fi
   while [[ $(jobs -rp | wc -l) -ge $JOBS ]]; do wait -n; done
   echo "=== $name: ${SECONDS_PER_TARGET}s"
-  run_target "$name" "$max_len" "$dict" &
+  run_target "$name" "$origin" "$max_len" "$dict" &
   PIDS[$name]=$!
 done
 
