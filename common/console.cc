@@ -31,6 +31,19 @@ void Append(const char* data, size_t size) {
 
 void OnOutOfMemory() { Fatal("out of memory"); }
 
+// Hands the buffered lines to the sink or to standard output and empties the
+// buffer; false when standard output refuses them.
+bool WriteOutBuffer() {
+  size_t used = g_used;
+  g_used = 0;
+  if (used == 0) return true;
+  if (g_sink != nullptr) {
+    g_sink->append(g_buffer, used);
+    return true;
+  }
+  return platform::WriteStandardOutput(g_buffer, used);
+}
+
 }  // namespace
 
 void WriteLine(std::string_view text) {
@@ -39,26 +52,21 @@ void WriteLine(std::string_view text) {
 }
 
 void FlushConsole() {
-  if (g_used == 0) return;
-  size_t used = g_used;
-  g_used = 0;
-  if (g_sink != nullptr) {
-    g_sink->append(g_buffer, used);
-    return;
-  }
-  if (!platform::WriteStandardOutput(g_buffer, used)) {
-    Fatal("cannot write to standard output");
-  }
+  if (!WriteOutBuffer()) Fatal("cannot write to standard output");
 }
 
 void Fatal(std::string_view message) {
+  // What was printed before the failure is kept. When standard output
+  // refuses it (that may be the very failure) it is dropped: the line on
+  // standard error still goes out.
+  WriteOutBuffer();
   // Written in pieces: this path may run when no memory is left.
   std::string_view name(g_program_name);
   platform::WriteStandardError(name.data(), name.size());
   platform::WriteStandardError(": ", 2);
   platform::WriteStandardError(message.data(), message.size());
   platform::WriteStandardError("\n", 1);
-  platform::ExitProcess(1);
+  platform::ExitProcess(kFatalExitCode);
 }
 
 void SetConsoleSink(std::string* sink) {

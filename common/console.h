@@ -16,17 +16,24 @@ void WriteLine(std::string_view text);
 // standard output refuses it.
 void FlushConsole();
 
-// Prints "<program>: <message>" as one line on standard error and ends the
-// process with exit code 1. For failures that nothing else handles.
+// The exit code of a run that Fatal ends.
+constexpr int kFatalExitCode = 1;
+
+// Writes out the lines buffered so far (dropping them when standard output
+// refuses them), prints "<program>: <message>" as one line on standard error
+// and ends the process with kFatalExitCode. For failures that nothing else
+// handles.
 [[noreturn]] void Fatal(std::string_view message);
 
 // Makes FlushConsole append to |*sink| instead of standard output, until it
 // is called again with null. For tests that check what a routine printed.
 void SetConsoleSink(std::string* sink);
 
-// Sets the program name used by Fatal and makes a failed allocation outside
-// TBuffer end the program through Fatal. The process itself is set up by
-// platform::PrepareProcess, which each program calls first.
+// Sets the program name used by Fatal and makes a failed allocation through
+// operator new end the program through Fatal. TBuffer does not allocate
+// through operator new, so its failures stay its callers' to report. The
+// process itself is set up by platform::PrepareProcess, which each program
+// calls first.
 void InitConsole(const char* program_name);
 
 #endif  // COMMON_CONSOLE_H_
