@@ -2,15 +2,19 @@
 #ifndef COMMON_BUFFER_H_
 #define COMMON_BUFFER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <new>
 #include <utility>
 
 // A growable byte array whose new bytes are left uninitialised: file data is
 // read or inflated straight into it, so clearing it first would be wasted.
-// It never throws; an allocation that fails leaves it unchanged.
+// It never throws; an allocation that fails leaves it unchanged. Its memory
+// comes from malloc, not operator new: the program's new-handler ends the
+// run on any failed operator new, the nothrow forms included, while a buffer
+// that cannot be had is a failure that the callers report and survive.
 class TBuffer {
  public:
   TBuffer() = default;
@@ -28,7 +32,7 @@ class TBuffer {
   // length. False when the memory cannot be had; the buffer is then as it was.
   bool Resize(size_t size) {
     if (size > capacity_) {
-      std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
+      Bytes grown(Allocate(size));
       if (!grown) return false;
       if (size_ > 0) std::copy(data_.get(), data_.get() + size_, grown.get());
       data_ = std::move(grown);
@@ -42,7 +46,7 @@ class TBuffer {
   // allocated without copying them.
   bool ResizeDiscarding(size_t size) {
     if (size > capacity_) {
-      std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[size]);
+      Bytes fresh(Allocate(size));
       if (!fresh) return false;
       data_ = std::move(fresh);
       capacity_ = size;
@@ -64,7 +68,14 @@ class TBuffer {
   }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  using Bytes = std::unique_ptr<uint8_t[], Free>;
+
+  static uint8_t* Allocate(size_t size) { return static_cast<uint8_t*>(std::malloc(size)); }
+
+  Bytes data_;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };

@@ -38,7 +38,8 @@ void PrintWarnings(const TTEXHeader& header) {
 
 // Reads the stored data (the zlib stream, or the raw pixels) in one read.
 // Its length comes from the header, so it is checked against what the file
-// holds before anything is allocated for it.
+// holds before anything is allocated for it. A buffer that cannot be had is
+// a failed read.
 bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
   uint32_t length =
       static_cast<uint32_t>(header.PackedSize != 0 ? header.PackedSize : header.DataSize);
@@ -47,7 +48,7 @@ bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
       length > file_size - kTEXHeaderSize) {
     return false;
   }
-  if (!data->ResizeDiscarding(length)) Fatal("out of memory");
+  if (!data->ResizeDiscarding(length)) return false;
   size_t done = 0;
   return file->Read(data->data(), length, &done) && done == length;
 }
