@@ -64,10 +64,11 @@ bool WriteStandardError(const void* data, size_t size);
 // anything is printed or allocated.
 // - POSIX: a closed pipe on standard output shows as a failed write (which
 //   ends the run with exit code 1 and a line on standard error), not as a
-//   SIGPIPE that kills the process without a word; and the heap keeps freed
-//   blocks of up to 32 MiB for reuse instead of handing them back to the
-//   system, so that the per-file buffers of a run do not cost fresh,
-//   zero-filled pages for every file.
+//   SIGPIPE that kills the process without a word; a write beyond the
+//   process's file-size limit fails like any other write, not by SIGXFSZ;
+//   and the heap keeps freed blocks of up to 32 MiB for reuse instead of
+//   handing them back to the system, so that the per-file buffers of a run
+//   do not cost fresh, zero-filled pages for every file.
 // - Win32: nothing. WriteFile reports a closed pipe as a failure already, and
 //   the process heap reuses freed blocks on its own.
 void PrepareProcess();

@@ -130,7 +130,10 @@ bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data
 void ExitProcess(int code) { ::_exit(code); }
 
 void PrepareProcess() {
+  // A closed pipe and a file-size limit then fail the write (EPIPE, EFBIG)
+  // instead of killing the process.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   // Blocks below 32 MiB come from the heap, and the heap is trimmed only
   // when 256 MiB lie free at its top.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
