@@ -8,6 +8,7 @@ executables.
 """
 
 import os
+import resource
 import shlex
 import subprocess
 from dataclasses import dataclass
@@ -42,12 +43,20 @@ class Program:
         self.launcher = launcher
         self.is_windows = self.path.suffix.lower() == ".exe"
 
-    def run(self, args, cwd, stdout=subprocess.PIPE, timeout=120):
+    def run(self, args, cwd, stdout=subprocess.PIPE, timeout=120, limits=None):
+        """Runs the program; `limits` maps resource.RLIMIT_* to the soft and
+        hard limit that the process gets, as `ulimit` would set them."""
         command = self.launcher + [str(self.path)] + [str(a) for a in args]
         env = dict(os.environ)
         env.setdefault("WINEDEBUG", "-all")
+
+        def set_limits():
+            for which, value in (limits or {}).items():
+                resource.setrlimit(which, (value, value))
+
         completed = subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE,
-                                   stdin=subprocess.DEVNULL, env=env, timeout=timeout)
+                                   stdin=subprocess.DEVNULL, env=env, timeout=timeout,
+                                   preexec_fn=set_limits if limits else None)
         return Result(completed.stdout if completed.stdout is not None else b"",
                       completed.stderr, completed.returncode)
 
