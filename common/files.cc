@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/console.h"
 #include "common/path_text.h"
 #include "common/platform.h"
 
@@ -21,6 +22,12 @@ constexpr size_t kReadStep = 64 * 1024;
 std::string ResolvedPath(const std::string& path) {
   if (IsAbsolutePath(path) || !HasParentSegment(path)) return ResolveDotSegments(path);
   return platform::FullPathName(path);
+}
+
+// The whole-file reads serve inputs that no rule has a line for when their
+// memory runs out, so that ends the run as any other allocation would.
+void Grow(TBuffer* bytes, size_t size) {
+  if (!bytes->Resize(size)) Fatal("out of memory");
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
   size_t used = 0;
   size_t want = static_cast<size_t>(reported);
   while (true) {
-    if (!bytes->Resize(used + want)) return false;
+    Grow(bytes, used + want);
     size_t done = 0;
     if (want > 0 && !file->Read(bytes->data() + used, want, &done)) return false;
     used += done;
@@ -61,9 +68,10 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
     if (done < want) break;
     // Growing by what is held already keeps the copying linear.
     want = used > kReadStep ? used : kReadStep;
-    if (want > std::numeric_limits<size_t>::max() - used) return false;
+    if (want > std::numeric_limits<size_t>::max() - used) Fatal("out of memory");
   }
-  return bytes->Resize(used);
+  Grow(bytes, used);
+  return true;
 }
 
 bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories) {

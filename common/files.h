@@ -32,7 +32,9 @@ bool OpenForReading(platform::File* file, const std::string& path);
 // Reads the open |file| from its position to its end into |bytes|: one read
 // of the size the file reports, then on until nothing more arrives, so that
 // a file that grew meanwhile or a file without a size is read whole. False
-// when a read fails or the memory cannot be had; the caller reports.
+// when a read fails; the caller reports. Memory that cannot be had ends the
+// program through Fatal, as for any allocation outside the entry and
+// texture buffers.
 bool ReadWholeFile(platform::File* file, TBuffer* bytes);
 
 // Creates |path| for binary writing, first creating every missing directory
