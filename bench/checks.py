@@ -63,13 +63,19 @@ def check_empty(root: str) -> None:
         raise CheckFailed("%d files written where none should be" % len(found))
 
 
+def _lines(text: bytes) -> list:
+    """The lines of a program's output, ended by LF (Linux) or CR LF (Windows,
+    and builds from before the Linux build ended its lines in LF)."""
+    return [l[:-1] if l.endswith(b"\r") else l for l in text.split(b"\n")[:-1]]
+
+
 def check_packrift_log(log: str, progress_lines: int) -> None:
     """The path line, one progress line per extracted entry, no failure lines."""
     with open(log, "rb") as f:
-        lines = f.read().split(b"\r\n")
-    if lines[-1] != b"":
-        raise CheckFailed("output does not end in CR LF")
-    lines = lines[:-1]
+        text = f.read()
+    if not text.endswith(b"\n"):
+        raise CheckFailed("output does not end in a line end")
+    lines = _lines(text)
     failures = [l for l in lines if l.startswith(b"    ") or l.startswith(b"error")]
     if failures:
         raise CheckFailed("failure line: %r" % failures[0])
@@ -80,7 +86,7 @@ def check_packrift_log(log: str, progress_lines: int) -> None:
 def check_glazemill_log(log: str, files: int) -> None:
     """One path line per texture and nothing else (no warning or failure)."""
     with open(log, "rb") as f:
-        lines = f.read().split(b"\r\n")[:-1]
+        lines = _lines(f.read())
     indented = [l for l in lines if l.startswith(b" ")]
     if indented:
         raise CheckFailed("unexpected line: %r" % indented[0])

@@ -1,4 +1,4 @@
-// console.cc: the buffered standard output and the exit-1 path.
+// console.cc: the buffered standard output and the fatal exit.
 #include "common/console.h"
 
 #include <cstddef>
@@ -16,6 +16,8 @@ char g_buffer[kFlushThreshold];
 size_t g_used = 0;
 const char* g_program_name = "error";
 std::string* g_sink = nullptr;
+// Set on a terminal: every line is written when it is printed.
+bool g_flush_each_line = false;
 
 void Append(const char* data, size_t size) {
   while (size > 0) {
@@ -48,7 +50,8 @@ bool WriteOutBuffer() {
 
 void WriteLine(std::string_view text) {
   Append(text.data(), text.size());
-  Append("\r\n", 2);
+  Append(platform::kLineEnd.data(), platform::kLineEnd.size());
+  if (g_flush_each_line) FlushConsole();
 }
 
 void FlushConsole() {
@@ -77,4 +80,5 @@ void SetConsoleSink(std::string* sink) {
 void InitConsole(const char* program_name) {
   g_program_name = program_name;
   std::set_new_handler(OnOutOfMemory);
+  g_flush_each_line = platform::StandardOutputIsTerminal();
 }

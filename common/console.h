@@ -1,15 +1,18 @@
 // console.h: line output on standard output, and the program's fatal exit.
 //
-// Every message of both programs is a line on standard output ended by CR LF
-// on every platform. Lines are buffered and written in large blocks; when
-// standard output cannot take them the program ends through Fatal.
+// Every message of both programs is a line on standard output ended by the
+// platform's line end (platform::kLineEnd). When standard output is a
+// terminal each line is written as it is printed, so that a person sees the
+// run as it goes; otherwise lines are buffered and written in large blocks.
+// When standard output cannot take them the program ends through Fatal.
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
 
 #include <string>
 #include <string_view>
 
-// Appends |text| and CR LF to the standard output buffer.
+// Appends |text| and the platform's line end to the standard output buffer;
+// writes the line out at once when standard output is a terminal.
 void WriteLine(std::string_view text);
 
 // Writes out whatever is buffered. Ends the program through Fatal when
@@ -31,9 +34,9 @@ void SetConsoleSink(std::string* sink);
 
 // Sets the program name used by Fatal and makes a failed allocation through
 // operator new end the program through Fatal. TBuffer does not allocate
-// through operator new, so its failures stay its callers' to report. The
-// process itself is set up by platform::PrepareProcess, which each program
-// calls first.
+// through operator new, so its failures stay its callers' to report. Asks
+// the platform whether standard output is a terminal. The process itself is
+// set up by platform::PrepareProcess, which each program calls first.
 void InitConsole(const char* program_name);
 
 #endif  // COMMON_CONSOLE_H_

@@ -40,22 +40,22 @@ TEST(PatternWalk, PrintsEachMatchThenItsLines) {
   test::WriteFile("data/c.txt", "F");
   std::filesystem::create_directory("data/d.f");
   EXPECT_EQ(
-      "data/a.f\r\n  handled a.f\r\n"
-      "data/b.f\r\n  not a fake file\r\n",
+      "data/a.f\n  handled a.f\n"
+      "data/b.f\n  not a fake file\n",
       Walk("data/*.f"));
-  EXPECT_EQ("data\\a.f\r\n  handled a.f\r\n", Walk("data\\a.*"));
+  EXPECT_EQ("data\\a.f\n  handled a.f\n", Walk("data\\a.*"));
 }
 
 TEST(PatternWalk, NoMatchLineHoldsThePatternAsTyped) {
   test::ScopedTempDir dir;
   std::filesystem::create_directory("only_dir");
-  EXPECT_EQ("No matches for \"*.none\"\r\n", Walk("*.none"));
-  EXPECT_EQ("No matches for \"only_*\"\r\n", Walk("only_*"));
-  EXPECT_EQ("No matches for \"missing/*\"\r\n", Walk("missing/*"));
+  EXPECT_EQ("No matches for \"*.none\"\n", Walk("*.none"));
+  EXPECT_EQ("No matches for \"only_*\"\n", Walk("only_*"));
+  EXPECT_EQ("No matches for \"missing/*\"\n", Walk("missing/*"));
 }
 
 TEST(PatternWalk, SingleFileWithoutWildcards) {
   test::ScopedTempDir dir;
   test::WriteFile("one.f", "F");
-  EXPECT_EQ("one.f\r\n  handled one.f\r\n", Walk("one.f"));
+  EXPECT_EQ("one.f\n  handled one.f\n", Walk("one.f"));
 }

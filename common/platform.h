@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,11 @@ extern const bool kColonIsDriveSeparator;
 
 // True when the file system compares directory names without regard to case.
 extern const bool kFileNamesIgnoreCase;
+
+// The line end of the platform's text: LF on POSIX, CR LF on Windows. Every
+// console line and every line of a text file that the programs write ends
+// in it; text they read may use either.
+extern const std::string_view kLineEnd;
 
 // The longest path, in bytes, that the file system takes; a longer one is
 // refused before the system is asked.
@@ -56,6 +62,11 @@ bool MakeDirectory(const std::string& path);
 // the stream cannot take them.
 bool WriteStandardOutput(const void* data, size_t size);
 bool WriteStandardError(const void* data, size_t size);
+
+// True when standard output is a terminal (a console window on Windows),
+// where a person reads the lines as they come; false when it is a file, a
+// pipe or closed.
+bool StandardOutputIsTerminal();
 
 // Ends the process at once with |code|, without running destructors.
 [[noreturn]] void ExitProcess(int code);

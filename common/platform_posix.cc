@@ -23,6 +23,7 @@ namespace platform {
 
 const bool kColonIsDriveSeparator = false;
 const bool kFileNamesIgnoreCase = false;
+const std::string_view kLineEnd = "\n";
 const size_t kMaxPathLength = PATH_MAX - 1;
 
 namespace {
@@ -126,6 +127,8 @@ bool MakeDirectory(const std::string& path) {
 bool WriteStandardOutput(const void* data, size_t size) { return WriteAll(1, data, size); }
 
 bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data, size); }
+
+bool StandardOutputIsTerminal() { return ::isatty(1) == 1; }
 
 void ExitProcess(int code) { ::_exit(code); }
 

@@ -14,6 +14,7 @@ namespace platform {
 
 const bool kColonIsDriveSeparator = true;
 const bool kFileNamesIgnoreCase = true;
+const std::string_view kLineEnd = "\r\n";
 const size_t kMaxPathLength = MAX_PATH - 1;
 
 namespace {
@@ -161,6 +162,15 @@ bool WriteStandardOutput(const void* data, size_t size) {
 
 bool WriteStandardError(const void* data, size_t size) {
   return WriteStandard(STD_ERROR_HANDLE, data, size);
+}
+
+bool StandardOutputIsTerminal() {
+  // A console answers GetConsoleMode; the NUL device, also a character
+  // device, does not.
+  HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode) != 0;
 }
 
 // Nothing to set up: see platform.h.

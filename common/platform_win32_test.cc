@@ -1,6 +1,6 @@
-// platform_win32_test.cc: what only the Win32 backend promises: the file
-// search's treatment of attributes and letter case, and the version
-// resource that the build links into each executable.
+// platform_win32_test.cc: what only the Win32 backend promises: the CR LF
+// line end, the file search's treatment of attributes and letter case, and
+// the version resource that the build links into each executable.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using Names = std::vector<std::string>;
+
+TEST(Win32Text, LinesEndInCrLf) { EXPECT_EQ("\r\n", platform::kLineEnd); }
 
 class Win32SearchTest : public testing::Test {
  protected:

@@ -80,22 +80,22 @@ TEST(ExtractArchive, EveryEntryLine) {
                             }));
   std::string out = Extract("dir/sub/x.txt\n../escape.txt\nshort.txt\n", false);
   EXPECT_EQ(
-      "a.vt7a\r\n"
+      "a.vt7a\n"
       "  " +
           HexKey(named) +
-          " dir/sub/x.txt\r\n"
-          "  0012ABCD a.vt7a_0012ABCD.dat\r\n"
+          " dir/sub/x.txt\n"
+          "  0012ABCD a.vt7a_0012ABCD.dat\n"
           "  " +
           HexKey(unsafe) +
-          " ../escape.txt\r\n"
-          "    unsafe output name\r\n"
+          " ../escape.txt\n"
+          "    unsafe output name\n"
           "  " +
           HexKey(short_stream.hash) +
-          " short.txt\r\n"
-          "    decompression error\r\n"
-          "  00000011 a.vt7a_00000011.dat\r\n"
-          "    read error\r\n"
-          "  00000022 a.vt7a_00000022.dat\r\n",
+          " short.txt\n"
+          "    decompression error\n"
+          "  00000011 a.vt7a_00000011.dat\n"
+          "    read error\n"
+          "  00000022 a.vt7a_00000022.dat\n",
       out);
   EXPECT_EQ("named content", test::ReadFile("dir/sub/x.txt"));
   EXPECT_EQ("fallback", test::ReadFile("a.vt7a_0012ABCD.dat"));
@@ -109,18 +109,18 @@ TEST(ExtractArchive, EveryEntryLine) {
 TEST(ExtractArchive, SkipUnknownIsSilent) {
   test::ScopedTempDir dir;
   test::WriteFile("a.vt7a", Vt7a({Stored(1, "x"), Stored(2, "y")}));
-  EXPECT_EQ("a.vt7a\r\n", Extract("", true));
+  EXPECT_EQ("a.vt7a\n", Extract("", true));
   EXPECT_FALSE(test::FileExists("a.vt7a_00000001.dat"));
 }
 
 TEST(ExtractArchive, ArchiveLevelLines) {
   test::ScopedTempDir dir;
   test::WriteFile("a.vt7a", "VT7A" + U32(0) + U32(0) + U32(0));
-  EXPECT_EQ("a.vt7a\r\n  archive is empty\r\n", Extract("", false));
+  EXPECT_EQ("a.vt7a\n  archive is empty\n", Extract("", false));
   // Two entries announced, one present: nothing is extracted.
   std::string one = Vt7a({Stored(1, "x")});
   test::WriteFile("a.vt7a", "VT7A" + U32(0) + U32(0) + U32(2) + one.substr(16));
-  EXPECT_EQ("a.vt7a\r\n  error reading structures\r\n", Extract("", false));
+  EXPECT_EQ("a.vt7a\n  error reading structures\n", Extract("", false));
   EXPECT_FALSE(test::FileExists("a.vt7a_00000001.dat"));
 }
 
@@ -128,9 +128,9 @@ TEST(ExtractArchive, DirectoryInTheWayGivesOpeningError) {
   test::ScopedTempDir dir;
   std::filesystem::create_directory("taken");
   test::WriteFile("a.vt7a", Vt7a({Stored(HashName("taken"), "x"), Stored(3, "y")}));
-  EXPECT_EQ("a.vt7a\r\n  " + HexKey(HashName("taken")) +
-                " taken\r\n    error opening output file\r\n"
-                "  00000003 a.vt7a_00000003.dat\r\n",
+  EXPECT_EQ("a.vt7a\n  " + HexKey(HashName("taken")) +
+                " taken\n    error opening output file\n"
+                "  00000003 a.vt7a_00000003.dat\n",
             Extract("taken\n", false));
 }
 

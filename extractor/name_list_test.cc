@@ -85,7 +85,7 @@ TEST(NameList, LoadFromFile) {
   for (const char* unreadable : {"missing.txt", "dir", ""}) {
     test::CapturedConsole console;
     EXPECT_FALSE(LoadNameList(unreadable, &list));
-    EXPECT_EQ("error: cannot read name file\r\n", console.Text()) << unreadable;
+    EXPECT_EQ("error: cannot read name file\n", console.Text()) << unreadable;
     ASSERT_NE(nullptr, list);  // Created even when the file cannot be read.
     EXPECT_EQ(0u, list->size());
   }

@@ -29,7 +29,7 @@ void NamesOutput::WriteName(std::string_view name) {
   }
   if (!file_.IsOpen()) return;
   buffer_.append(name);
-  buffer_.append("\r\n");
+  buffer_.append(platform::kLineEnd);
   if (buffer_.size() >= kFlushThreshold) Flush();
 }
 

@@ -9,8 +9,9 @@
 
 namespace packrift {
 
-// One candidate per line, each ended by CR LF, buffered. An empty path means
-// standard output, where the lines mix with the progress lines in order.
+// One candidate per line, each ended by the platform's line end, buffered.
+// An empty path means standard output, where the lines mix with the progress
+// lines in order.
 class NamesOutput {
  public:
   NamesOutput() = default;

@@ -258,7 +258,7 @@ TEST(HarvestScriptNames, UnopenableScriptWarns) {
   for (const char* path : {"missing.joey", "a/b/missing.joey", "folder.joey"}) {
     test::CapturedConsole console;
     EXPECT_EQ(0u, HarvestScriptNames(path).size()) << path;
-    EXPECT_EQ(std::string("    warning: cannot open ") + path + " to generate names\r\n",
+    EXPECT_EQ(std::string("    warning: cannot open ") + path + " to generate names\n",
               console.Text());
   }
 }

@@ -16,7 +16,7 @@
 #   .zip     exactly Packrift.exe, Glazemill.exe, README.txt and LICENSE.txt in
 #            one folder; the programs import no DLL beyond Windows' own, the
 #            texts have CR LF line ends, and under wine the /info banners are
-#            right, each followed by CR LF
+#            right, each followed by CR LF (the Linux programs end theirs in LF)
 # Every check runs; the exit code is non-zero when any failed. The end is a
 # listing of the package files with their sizes.
 set -uo pipefail
@@ -79,18 +79,19 @@ same_tree() {
   fi
 }
 
-# banner_is WHAT EXPECTED COMMAND...: COMMAND prints EXPECTED and CR LF on
+# banner_is WHAT EXPECTED EOL COMMAND...: COMMAND prints EXPECTED and the
+# line end EOL (LF for the Linux programs, CR LF for the Windows ones) on
 # standard output, nothing else, and exits 0.
 banner_is() {
-  local what=$1 expected=$2 got want status
-  shift 2
+  local what=$1 expected=$2 eol=$3 got want status
+  shift 3
   got=$("$@" 2>/dev/null | od -An -c | tr -s ' \n' ' ')
   status=$?
-  want=$(printf '%s\r\n' "$expected" | od -An -c | tr -s ' \n' ' ')
+  want=$(printf "%s$eol" "$expected" | od -An -c | tr -s ' \n' ' ')
   if [[ $status -eq 0 && $got == "$want" ]]; then
-    pass "$what prints its banner and CR LF"
+    pass "$what prints its banner and its line end"
   else
-    fail "$what: expected \"$expected\" and CR LF, got (exit $status):$got"
+    fail "$what: expected \"$expected\" and its line end, got (exit $status):$got"
   fi
 }
 
@@ -203,10 +204,10 @@ check_deb() {
   check "README.md and LICENSE are the sources" \
     bash -c "cmp -s '$root/usr/share/doc/$PACKAGE/README.md' README.md &&
              cmp -s '$root/usr/share/doc/$PACKAGE/LICENSE' LICENSE"
-  banner_is "usr/bin/Packrift" "$PACKRIFT_BANNER" "$root/usr/bin/Packrift" /info
-  banner_is "usr/bin/packrift" "$PACKRIFT_BANNER" "$root/usr/bin/packrift" /info
-  banner_is "usr/bin/Glazemill" "$GLAZEMILL_BANNER" "$root/usr/bin/Glazemill" /info
-  banner_is "usr/bin/glazemill" "$GLAZEMILL_BANNER" "$root/usr/bin/glazemill" /info
+  banner_is "usr/bin/Packrift" "$PACKRIFT_BANNER" '\n' "$root/usr/bin/Packrift" /info
+  banner_is "usr/bin/packrift" "$PACKRIFT_BANNER" '\n' "$root/usr/bin/packrift" /info
+  banner_is "usr/bin/Glazemill" "$GLAZEMILL_BANNER" '\n' "$root/usr/bin/Glazemill" /info
+  banner_is "usr/bin/glazemill" "$GLAZEMILL_BANNER" '\n' "$root/usr/bin/glazemill" /info
 }
 
 check_tarball() {
@@ -221,8 +222,8 @@ check_tarball() {
     return
   fi
   same_tree "tar -x" "$root/$top"
-  banner_is "bin/packrift" "$PACKRIFT_BANNER" "$root/$top/bin/packrift" /info
-  banner_is "bin/glazemill" "$GLAZEMILL_BANNER" "$root/$top/bin/glazemill" /info
+  banner_is "bin/packrift" "$PACKRIFT_BANNER" '\n' "$root/$top/bin/packrift" /info
+  banner_is "bin/glazemill" "$GLAZEMILL_BANNER" '\n' "$root/$top/bin/glazemill" /info
 }
 
 check_install() {
@@ -232,8 +233,8 @@ check_install() {
   cmake --install "$NATIVE" --prefix "$prefix" >"$SCRATCH/install.log" 2>&1 ||
     { cat "$SCRATCH/install.log"; fail "cmake --install"; return; }
   same_tree "cmake --install" "$prefix"
-  banner_is "bin/packrift" "$PACKRIFT_BANNER" "$prefix/bin/packrift" /info
-  banner_is "bin/glazemill" "$GLAZEMILL_BANNER" "$prefix/bin/glazemill" /info
+  banner_is "bin/packrift" "$PACKRIFT_BANNER" '\n' "$prefix/bin/packrift" /info
+  banner_is "bin/glazemill" "$GLAZEMILL_BANNER" '\n' "$prefix/bin/glazemill" /info
 }
 
 # crlf_copy_of TEXT SOURCE: TEXT has CR LF line ends only and is SOURCE.
@@ -286,9 +287,9 @@ EOF
     fail "wine prefix"
     return
   fi
-  banner_is "Packrift.exe under wine" "$PACKRIFT_BANNER" \
+  banner_is "Packrift.exe under wine" "$PACKRIFT_BANNER" '\r\n' \
     bash -c "cd '$root/$top' && wine Packrift.exe /info"
-  banner_is "Glazemill.exe under wine" "$GLAZEMILL_BANNER" \
+  banner_is "Glazemill.exe under wine" "$GLAZEMILL_BANNER" '\r\n' \
     bash -c "cd '$root/$top' && wine Glazemill.exe /info"
 }
 

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
+#include "common/platform.h"
 
 namespace test {
 
@@ -63,7 +65,13 @@ CapturedConsole::~CapturedConsole() { SetConsoleSink(nullptr); }
 
 std::string CapturedConsole::Text() {
   FlushConsole();
-  return g_captured;
+  std::string text;
+  std::string_view rest = g_captured;
+  for (size_t end; (end = rest.find(platform::kLineEnd)) != std::string_view::npos;) {
+    text.append(rest.substr(0, end)).push_back('\n');
+    rest.remove_prefix(end + platform::kLineEnd.size());
+  }
+  return text.append(rest);
 }
 
 }  // namespace test

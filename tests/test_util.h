@@ -38,7 +38,8 @@ class CapturedConsole {
  public:
   CapturedConsole();
   ~CapturedConsole();
-  // Everything written so far, lines ended by CR LF.
+  // Everything written so far, each line ended by LF, whatever the
+  // platform's line end, so that one expected text serves both builds.
   std::string Text();
 };
 

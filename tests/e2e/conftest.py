@@ -16,6 +16,8 @@ from pathlib import Path
 
 import pytest
 
+import fixtures
+
 
 def pytest_addoption(parser):
     parser.addoption("--bin-dir", default=None,
@@ -32,9 +34,8 @@ class Result:
 
     @property
     def lines(self):
-        """Standard output split at CR LF; every line must end in CR LF."""
-        assert self.stdout == b"" or self.stdout.endswith(b"\r\n"), self.stdout
-        return self.stdout.decode("latin-1").split("\r\n")[:-1]
+        """Standard output split into lines; every line must end in the build's line end."""
+        return [line.decode("latin-1") for line in fixtures.lines_of(self.stdout)]
 
 
 class Program:
@@ -59,6 +60,14 @@ class Program:
                                    preexec_fn=set_limits if limits else None)
         return Result(completed.stdout if completed.stdout is not None else b"",
                       completed.stderr, completed.returncode)
+
+
+def pytest_configure(config):
+    # The Windows build ends its lines in CR LF, the POSIX build in LF. Set
+    # before the test modules are imported, which build their tables of
+    # expected bytes with fixtures.printed.
+    windows = _find_program(config, "Packrift").suffix.lower() == ".exe"
+    fixtures.LINE_END = b"\r\n" if windows else b"\n"
 
 
 def _find_program(config, name):

@@ -244,9 +244,16 @@ def list_dirs(root: Path) -> list:
     return sorted(p.relative_to(root).as_posix() for p in root.rglob("*") if p.is_dir())
 
 
-def crlf(*lines: Text) -> bytes:
-    """The exact console bytes of the given lines: each ended by CR LF."""
-    return b"".join(as_bytes(line) + b"\r\n" for line in lines)
+# The line end of the build under test: LF for the native POSIX build, CR LF
+# for the Windows build. conftest.py sets it before any test module is
+# imported, so that the tables state their lines once for both builds.
+LINE_END = b"\n"
+
+
+def printed(*lines: Text) -> bytes:
+    """The exact bytes of the given lines, each ended by the build's line end:
+    what a program prints, or what it writes into a names output file."""
+    return b"".join(as_bytes(line) + LINE_END for line in lines)
 
 
 def progress(entry_or_hash, name: Text) -> bytes:
@@ -298,8 +305,9 @@ class Case:
 
 
 def lines_of(stdout: bytes) -> list:
-    assert stdout == b"" or stdout.endswith(b"\r\n"), stdout
-    return stdout.split(b"\r\n")[:-1]
+    """The lines of a program's output; every line must end in the build's line end."""
+    assert stdout == b"" or stdout.endswith(LINE_END), stdout
+    return stdout.split(LINE_END)[:-1]
 
 
 def walk_blocks(stdout: bytes) -> list:
@@ -337,7 +345,7 @@ def expected_dirs(files, extra=()) -> list:
 def assert_same_output(got: bytes, expected: bytes, unordered: bool) -> None:
     if unordered:
         assert sorted(walk_blocks(got)) == sorted(walk_blocks(expected))
-        assert got.endswith(b"\r\n") or got == b""
+        assert got.endswith(LINE_END) or got == b""
     else:
         assert got == expected
 

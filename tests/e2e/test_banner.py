@@ -9,10 +9,11 @@ import shutil
 import pytest
 
 from conftest import Program
+from fixtures import printed
 
 BANNERS = {
-    "packrift": b"Packrift 1.0.5111.0 (marrowick-packrift_main.131229-2225)\r\n",
-    "glazemill": b"Glazemill 1.0.5126.1 (marrowick-glazemill_main.140113-2250)\r\n",
+    "packrift": printed("Packrift 1.0.5111.0 (marrowick-packrift_main.131229-2225)"),
+    "glazemill": printed("Glazemill 1.0.5126.1 (marrowick-glazemill_main.140113-2250)"),
 }
 
 

@@ -6,6 +6,7 @@ import zlib
 
 import pytest
 
+from fixtures import printed
 from tex_fixtures import pixels, swapped, tex, tga
 
 BANNER = "Glazemill 1.0.5126.1 (marrowick-glazemill_main.140113-2250)"
@@ -29,10 +30,6 @@ def size_warning(processing, expected):
     return " warning: processing %d bytes of image data, expected %d" % (processing, expected)
 
 
-def crlf(lines):
-    return "".join(line + "\r\n" for line in lines).encode("latin-1")
-
-
 def files_in(directory):
     """Every file below |directory|, as relative paths with forward slashes."""
     return sorted(p.relative_to(directory).as_posix() for p in directory.rglob("*")
@@ -42,7 +39,7 @@ def files_in(directory):
 def run(glazemill, workdir, args, lines):
     """Runs the converter and checks its whole output and exit code."""
     result = glazemill.run(args, cwd=workdir)
-    assert result.stdout == crlf(lines)
+    assert result.stdout == printed(*lines)
     assert (result.stderr, result.code) == (b"", 0)
 
 

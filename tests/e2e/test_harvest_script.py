@@ -4,7 +4,7 @@ at the top level, checked through the exact names output."""
 
 import pytest
 
-from fixtures import Case, Entry, as_bytes, crlf, name_file_bytes, progress, run_case, vt7a
+from fixtures import Case, Entry, as_bytes, name_file_bytes, printed, progress, run_case, vt7a
 
 # The locations whose animation names a script in a globals folder may use,
 # in the order of the program's table.
@@ -99,7 +99,7 @@ ENTRIES = [LOCATION_FILE, LOCATION_SCRIPT, GLOBALS_SCRIPT, TOP_SCRIPT, UPPER_CAS
 
 
 def lines(names):
-    return b"".join(as_bytes(n) + b"\r\n" for n in names)
+    return printed(*names)
 
 
 def harvest_case(id, entries, names_output, args=("/generatenames=out.txt",), stdout=None):
@@ -110,7 +110,7 @@ def harvest_case(id, entries, names_output, args=("/generatenames=out.txt",), st
     if names_output is not None:
         written["out.txt"] = names_output
     if stdout is None:
-        stdout = crlf(b"x.vt7a", *(progress(e, e.name) for e in entries))
+        stdout = printed(b"x.vt7a", *(progress(e, e.name) for e in entries))
     return Case(id, ["x.vt7a", "/names=n.txt", *args], stdout, inputs, written)
 
 
@@ -130,7 +130,7 @@ HARVEST_CASES = [
     # after the progress line of the script.
     harvest_case("names on standard output", [TOP_SCRIPT, UPPER_CASE_SCRIPT], None,
                  args=("/generatenames=",),
-                 stdout=crlf(b"x.vt7a", progress(TOP_SCRIPT, TOP_SCRIPT.name), *TOP_SCRIPT_NAMES,
+                 stdout=printed(b"x.vt7a", progress(TOP_SCRIPT, TOP_SCRIPT.name), *TOP_SCRIPT_NAMES,
                              progress(UPPER_CASE_SCRIPT, UPPER_CASE_SCRIPT.name))),
 ]
 

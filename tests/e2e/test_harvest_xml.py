@@ -4,7 +4,7 @@ encodings, checked through the exact names output; then a second run that
 takes that output as its name file names the files the first run could not,
 and harvests the XML files among them in turn."""
 
-from fixtures import Case, Entry, crlf, name_file_bytes, progress, run_case, vt7a
+from fixtures import Case, Entry, name_file_bytes, printed, progress, run_case, vt7a
 
 G = "graphics/1280x720/location/harbour_day/"
 
@@ -80,8 +80,7 @@ ARCHIVE = vt7a(FIRST_RUN + SECOND_RUN)
 
 
 def lines(*groups):
-    return b"".join((n if isinstance(n, bytes) else n.encode()) + b"\r\n"
-                    for group in groups for n in group)
+    return printed(*(name for group in groups for name in group))
 
 
 NAMES_OUTPUT = lines(LOCATION_NAMES, OBJECTS_NAMES, TOP_NAMES, LATIN_NAMES)
@@ -93,7 +92,7 @@ def extraction(entries, name_file, names_output, output_name):
     inputs = {"x.vt7a": ARCHIVE, "n.txt": name_file}
     written = {e.name: e.data for e in entries}
     written[output_name] = names_output
-    stdout = crlf(b"x.vt7a", *(progress(e, e.name) for e in entries))
+    stdout = printed(b"x.vt7a", *(progress(e, e.name) for e in entries))
     args = ["x.vt7a", "/names=n.txt", "/generatenames=" + output_name, "/skipunknown"]
     return Case(output_name, args, stdout, inputs, written)
 

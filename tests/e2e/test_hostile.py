@@ -12,8 +12,8 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import (DIRECTORY, Case, Entry, crlf, fallback_name, name_file_bytes, progress,
-                      run_case, vt7a)
+from fixtures import (DIRECTORY, Case, Entry, fallback_name, lines_of, name_file_bytes, printed,
+                      progress, run_case, vt7a)
 from tex_fixtures import tex
 
 UNSAFE = b"    unsafe output name"
@@ -69,7 +69,7 @@ def test_harvested_names_that_climb_out_write_nothing_outside(packrift, workdir)
     (work / "n1.txt").write_bytes(name_file_bytes(["evil.xml"]))
     result = packrift.run(["first.vt7a", "/names=n1.txt", "/generatenames=names.out"], cwd=work)
     assert (result.code, result.stderr) == (0, b"")
-    harvested = (work / "names.out").read_bytes().split(b"\r\n")[:-1]
+    harvested = lines_of((work / "names.out").read_bytes())
     assert set(harvested) == {
         b"../../../climb1.xml", b"..\\..\\climb2.xml", b"sub/../../climb3.bin",
         absolute.encode() + b".bin", b"\\\\server\\share\\unc.bin", b"//server/share/unc2.bin",
@@ -89,7 +89,7 @@ def test_harvested_names_that_climb_out_write_nothing_outside(packrift, workdir)
             expected_lines.append(UNSAFE)
         else:
             written[name.decode().replace("\\", "/")] = entry.data
-    assert result.stdout == crlf(*expected_lines)
+    assert result.stdout == printed(*expected_lines)
     # The absolute, UNC and parent-segment names, and on Windows the drive
     # names, are refused; everything written lies below the work directory.
     after = tree_of(workdir)
@@ -204,12 +204,12 @@ def test_dangling_link_is_not_accessible(packrift, glazemill, workdir):
     os.symlink("gone-for-good.vt7a", workdir / "a.vt7a")
     result = packrift.run(["*.vt7a"], cwd=workdir)
     assert (result.code, result.stderr) == (0, b"")
-    assert result.stdout == crlf(b"a.vt7a", NOT_ACCESSIBLE, b"b.vt7a",
+    assert result.stdout == printed(b"a.vt7a", NOT_ACCESSIBLE, b"b.vt7a",
                                  progress(entry, fallback_name("b.vt7a", 1)))
 
     os.symlink("gone-for-good.tex", workdir / "t.tex")
     result = glazemill.run(["t.tex"], cwd=workdir)
-    assert (result.code, result.stdout) == (0, crlf(b"t.tex", NOT_ACCESSIBLE))
+    assert (result.code, result.stdout) == (0, printed(b"t.tex", NOT_ACCESSIBLE))
     assert not (workdir / "t.tex.tga").exists()
 
 
@@ -227,7 +227,7 @@ def test_unreadable_input_is_not_accessible(packrift, workdir):
         result = packrift.run(["*.vt7a"], cwd=workdir)
     finally:
         os.chmod(workdir / "a.vt7a", 0o644)
-    assert result.stdout == crlf(b"a.vt7a", NOT_ACCESSIBLE, b"b.vt7a",
+    assert result.stdout == printed(b"a.vt7a", NOT_ACCESSIBLE, b"b.vt7a",
                                  progress(entry, fallback_name("b.vt7a", 1)))
 
 
@@ -242,7 +242,7 @@ def test_directory_in_the_way_of_an_output_file(packrift, workdir):
     blocked_fallback = fallback_name("x.vt7a", 0x77).decode()
     run_case(packrift, workdir, Case(
         "", ["x.vt7a", "/names=n.txt"],
-        crlf(b"x.vt7a", progress(entries[0], names[0]), progress(entries[1], names[1]),
+        printed(b"x.vt7a", progress(entries[0], names[0]), progress(entries[1], names[1]),
              OPEN_ERROR, progress(entries[2], blocked_fallback), OPEN_ERROR,
              progress(entries[3], names[2])),
         {"x.vt7a": vt7a(entries), "n.txt": name_file_bytes(names),
@@ -265,7 +265,7 @@ def test_name_of_a_million_segments_ends(packrift, workdir):
     try:
         result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
         assert (result.code, result.stderr) == (0, b"")
-        assert result.stdout == crlf(b"x.vt7a", progress(entries[0], deep), OPEN_ERROR,
+        assert result.stdout == printed(b"x.vt7a", progress(entries[0], deep), OPEN_ERROR,
                                      progress(entries[1], "next.txt"))
         assert (workdir / "next.txt").read_bytes() == b"next"
     finally:
@@ -328,7 +328,7 @@ def test_name_file_crafted_to_collide_in_the_index_ends(packrift, workdir):
     (workdir / "x.vt7a").write_bytes(vt7a([named, unnamed]))
     result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
     assert (result.code, result.stderr) == (0, b"")
-    assert result.stdout == crlf(b"x.vt7a", progress(named, "named.txt"),
+    assert result.stdout == printed(b"x.vt7a", progress(named, "named.txt"),
                                  progress(unnamed, fallback_name("x.vt7a", missing)))
     assert (workdir / "named.txt").read_bytes() == b"named"
 
@@ -350,7 +350,7 @@ def test_invalid_length_symbol(packrift, glazemill, workdir):
                   packed_size=len(INVALID_LENGTH_SYMBOL))
     lines = [b"x.vt7a", progress(entry, "a.bin")] + ([] if accepted else [b"    decompression error"])
     run_case(packrift, workdir, Case(
-        "", ["x.vt7a", "/names=n.txt"], crlf(*lines),
+        "", ["x.vt7a", "/names=n.txt"], printed(*lines),
         {"x.vt7a": vt7a([entry]), "n.txt": name_file_bytes(["a.bin"])},
         {"a.bin": b"a" * 259 if accepted else INVALID_LENGTH_SYMBOL}))
 
@@ -359,7 +359,7 @@ def test_invalid_length_symbol(packrift, glazemill, workdir):
                                         packed_size=len(INVALID_LENGTH_SYMBOL)))
     result = glazemill.run(["t.tex"], cwd=workdir)
     warning = b" warning: processing 259 bytes of image data, expected 4"
-    assert result.stdout == crlf(b"t.tex", warning,
+    assert result.stdout == printed(b"t.tex", warning,
                                  *([] if accepted else [b"  decompression error"]))
     # The 1 x 1 image is the first group of what was kept, red and blue exchanged.
     first = b"aaaa" if accepted else INVALID_LENGTH_SYMBOL

@@ -7,8 +7,8 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import (NOT_AN_ARCHIVE, Case, Entry, crlf, fallback_name, hash_name,
-                      name_file_bytes, progress, run_case, vt7a, vsa)
+from fixtures import (NOT_AN_ARCHIVE, Case, Entry, fallback_name, hash_name, name_file_bytes,
+                      printed, progress, run_case, vsa, vt7a)
 
 EMPTY = b"  archive is empty"
 STRUCTURES = b"  error reading structures"
@@ -44,7 +44,7 @@ RECOGNITION_CASES = [
 @pytest.mark.parametrize("content,line", [pytest.param(c, l, id=i) for i, c, l in
                                           RECOGNITION_CASES])
 def test_recognition(packrift, workdir, content, line):
-    run_case(packrift, workdir, Case("", ["f.bin"], crlf(b"f.bin", line), {"f.bin": content}))
+    run_case(packrift, workdir, Case("", ["f.bin"], printed(b"f.bin", line), {"f.bin": content}))
 
 
 def extraction_case(id, archive_name, archive, lines, written, names=None, args=(),
@@ -55,7 +55,7 @@ def extraction_case(id, archive_name, archive, lines, written, names=None, args=
     if names is not None:
         inputs["n.txt"] = name_file_bytes(names)
         run_args.append("/names=n.txt")
-    return Case(id, run_args, crlf(archive_name.encode(), *lines), inputs, written, only=only)
+    return Case(id, run_args, printed(archive_name.encode(), *lines), inputs, written, only=only)
 
 
 def fb(archive_name, entry):
@@ -238,7 +238,7 @@ def test_fallback_names_land_in_the_current_directory(packrift, workdir):
     """An archive in another directory still writes its fallback names here."""
     entry = Entry(b"data", hash=0x0012ABCD)
     archive = vt7a([entry])
-    case = Case("", ["../store/NAME"], crlf(b"../store/NAME", progress(entry, "NAME_0012ABCD.dat")),
+    case = Case("", ["../store/NAME"], printed(b"../store/NAME", progress(entry, "NAME_0012ABCD.dat")),
                 {}, {"NAME_0012ABCD.dat": b"data"})
     store = workdir.parent / "store"
     store.mkdir()
@@ -254,7 +254,7 @@ def test_file_in_the_way_of_a_directory(packrift, workdir):
                Entry(b"3", name=names[2])]
     run_case(packrift, workdir, Case(
         "", ["x.vt7a", "/names=n.txt"],
-        crlf(b"x.vt7a", progress(entries[0], names[0]), OPEN_ERROR,
+        printed(b"x.vt7a", progress(entries[0], names[0]), OPEN_ERROR,
              progress(entries[1], names[1]), progress(entries[2], names[2]), OPEN_ERROR),
         {"x.vt7a": vt7a(entries), "n.txt": name_file_bytes(names), "a": b"a plain file"},
         {"c.txt": b"2"}))
@@ -263,7 +263,7 @@ def test_file_in_the_way_of_a_directory(packrift, workdir):
 def test_existing_file_is_replaced(packrift, workdir):
     entry = Entry(b"new", name="out.txt")
     run_case(packrift, workdir, Case(
-        "", ["x.vt7a", "/names=n.txt"], crlf(b"x.vt7a", progress(entry, "out.txt")),
+        "", ["x.vt7a", "/names=n.txt"], printed(b"x.vt7a", progress(entry, "out.txt")),
         {"x.vt7a": vt7a([entry]), "n.txt": name_file_bytes(["out.txt"]),
          "out.txt": b"an older and longer content"}, {"out.txt": b"new"}))
 

@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from fixtures import (Case, Entry, as_bytes, crlf, fallback_name, hash_name, name_file_bytes,
+from fixtures import (Case, Entry, as_bytes, fallback_name, hash_name, name_file_bytes, printed,
                       progress, read_tree, run_case, vt7a)
 
 
@@ -27,7 +27,7 @@ def names_case(id, name_file, expectations, args=(), only=None):
         lines.append(progress(value, name))
         written[path or os.fsdecode(as_bytes(name))] = data
     inputs = {"x.vt7a": vt7a(entries), "n.txt": name_file}
-    return Case(id, ["x.vt7a", "/names=n.txt", *args], crlf(*lines), inputs, written, only=only)
+    return Case(id, ["x.vt7a", "/names=n.txt", *args], printed(*lines), inputs, written, only=only)
 
 
 def named(line, path=None):
@@ -153,7 +153,7 @@ def test_byte_above_0x7f_in_a_name(packrift, workdir):
     (workdir / "n.txt").write_bytes(name_file_bytes([name]))
     result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
     assert result.code == 0
-    assert result.stdout == crlf(b"x.vt7a", progress(entry, name),
+    assert result.stdout == printed(b"x.vt7a", progress(entry, name),
                                  progress(other, fallback_name("x.vt7a", unsigned_hash)))
     files = read_tree(workdir, exclude=["x.vt7a", "n.txt"])
     assert files.pop(os.fsdecode(fallback_name("x.vt7a", unsigned_hash))) == b"other"

@@ -22,11 +22,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/console.h"
 #include "common/pattern_walk.h"
+#include "common/platform.h"
 #include "extractor/archive_header.h"
 #include "extractor/extract_archive.h"
 #include "extractor/name_list.h"
@@ -122,13 +124,13 @@ std::string SystemPath(const std::string& name) {
 class Lines {
  public:
   explicit Lines(const std::string& text) {
-    FUZZ_CHECK(text.empty() || text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0,
-               "console output does not end in CR LF");
+    const std::string_view eol = platform::kLineEnd;
+    FUZZ_CHECK(text.empty() || text.ends_with(eol), "console output does not end in a line end");
     size_t pos = 0;
     while (pos < text.size()) {
-      size_t end = text.find("\r\n", pos);
+      size_t end = text.find(eol, pos);
       lines_.push_back(text.substr(pos, end - pos));
-      pos = end + 2;
+      pos = end + eol.size();
     }
   }
   void Expect(const std::string& line) {

@@ -21,6 +21,7 @@
 
 #include "common/console.h"
 #include "common/pattern_walk.h"
+#include "common/platform.h"
 #include "converter/tex_format.h"
 #include "tests/fuzz/reference.h"
 #include "tests/fuzz/sandbox.h"
@@ -125,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   FlushConsole();
   watch.Check();
-  std::string expected_console = path + "\r\n";
-  for (const std::string& line : lines) expected_console += line + "\r\n";
+  const std::string eol(platform::kLineEnd);
+  std::string expected_console = path + eol;
+  for (const std::string& line : lines) expected_console += line + eol;
   FUZZ_CHECK(g_console == expected_console,
              "printed \"" + g_console + "\", expected \"" + expected_console + "\"");
   std::vector<std::string> files = fuzz::FilesBelow(".");
