@@ -15,7 +15,7 @@ from typing import Optional
 
 import pytest
 
-from fixtures import (PACKRIFT_BANNER, Entry, crlf, fallback_name, progress, vt7a,
+from fixtures import (PACKRIFT_BANNER, Entry, fallback_name, printed, progress, vt7a,
                       walk_blocks)
 from tex_fixtures import pixels, swapped, tex, tga
 
@@ -77,7 +77,7 @@ def extraction(id, entries, lines, written, size=None, **kw):
     """Packrift on one archive a.vt7a of `entries`; `lines` follow its path."""
     archive = vt7a(entries) if size is None else sparse_archive(entries, size)
     return LimitCase(id, "packrift", ["a.vt7a"], {"a.vt7a": archive},
-                     crlf("a.vt7a", *lines), written, **kw)
+                     printed("a.vt7a", *lines), written, **kw)
 
 
 def named(entry):
@@ -108,7 +108,7 @@ def size_warning(processing, expected):
 def conversion(id, big_tex, lines, written, **kw):
     """Glazemill on big.tex and then small.tex; `lines` follow big.tex's path."""
     return LimitCase(id, "glazemill", ["*.tex"], {"big.tex": big_tex, "small.tex": SMALL_TEX},
-                     crlf("big.tex", *lines, "small.tex"),
+                     printed("big.tex", *lines, "small.tex"),
                      {"small.tex.tga": SMALL_TGA, **written}, **kw)
 
 
@@ -132,10 +132,10 @@ CASES = [
     # A buffer that no rule accounts for ends the run, and what was printed
     # before stays printed.
     LimitCase("name text", "packrift", ["/info", "/names=n.txt", "a.vt7a"],
-              {"n.txt": Sparse(b"", HUGE), "a.vt7a": vt7a([AFTER])}, crlf(PACKRIFT_BANNER),
+              {"n.txt": Sparse(b"", HUGE), "a.vt7a": vt7a([AFTER])}, printed(PACKRIFT_BANNER),
               stderr=b"Packrift: out of memory\n", code=1),
     LimitCase("name file that fails to read", "packrift", ["/info", "/names=/proc/self/mem", "a.vt7a"],
-              {}, crlf(PACKRIFT_BANNER), stderr=b"Packrift: error reading the name file\n",
+              {}, printed(PACKRIFT_BANNER), stderr=b"Packrift: error reading the name file\n",
               code=1, limit="none", only="posix"),
     # A file-size limit makes writes fail; they are reported as such.
     extraction("extracted file beyond the file-size limit",
