@@ -102,6 +102,10 @@ class File {
   // directories.
   bool Create(const std::string& path);
 
+  // Like Create, but opens the file for writing only, so that an existing
+  // file that may be written but not read is replaced as well.
+  bool CreateWriteOnly(const std::string& path);
+
   bool IsOpen() const { return handle_ != kNoHandle; }
 
   // Reads up to |size| bytes at the current position into |out| and stores

@@ -52,6 +52,13 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Creates or empties |path| with |access| (O_RDWR or O_WRONLY); the
+// descriptor, or -1 on failure.
+int CreateTruncated(const std::string& path, int access) {
+  int fd = ::open(NativePath(path).c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd < 0 ? -1 : fd;
+}
+
 }  // namespace
 
 bool FindFiles(const std::string& pattern, std::vector<std::string>* names) {
@@ -166,10 +173,14 @@ bool File::OpenForReading(const std::string& path) {
 
 bool File::Create(const std::string& path) {
   Close();
-  int fd = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  handle_ = fd;
-  return true;
+  handle_ = CreateTruncated(path, O_RDWR);
+  return IsOpen();
+}
+
+bool File::CreateWriteOnly(const std::string& path) {
+  Close();
+  handle_ = CreateTruncated(path, O_WRONLY);
+  return IsOpen();
 }
 
 bool File::Read(void* out, size_t size, size_t* done) {

@@ -154,27 +154,33 @@ TEST_F(PlatformTest, ReadAtWantsEveryByte) {
   }
 }
 
+// Create opens for reading and writing, CreateWriteOnly for writing only.
 TEST_F(PlatformTest, CreateReplacesAnExistingFile) {
-  WriteFile("out.bin", "a much longer earlier content");
-
-  platform::File file;
-  ASSERT_TRUE(file.Create(Path("out.bin")));
-  uint64_t size = 1;
-  ASSERT_TRUE(file.Size(&size));
-  EXPECT_EQ(size, 0u);
-  ASSERT_TRUE(file.Write("new", 3));
-  // Open for reading and writing: what was written reads back.
-  char back[3];
-  ASSERT_TRUE(file.ReadAt(0, back, sizeof(back)));
-  EXPECT_EQ(std::string(back, 3), "new");
-  ASSERT_TRUE(file.Close());
-  EXPECT_EQ(ReadFile("out.bin"), "new");
+  for (bool write_only : {false, true}) {
+    SCOPED_TRACE(write_only ? "CreateWriteOnly" : "Create");
+    WriteFile("out.bin", "a much longer earlier content");
+    platform::File file;
+    ASSERT_TRUE(write_only ? file.CreateWriteOnly(Path("out.bin")) : file.Create(Path("out.bin")));
+    uint64_t size = 1;
+    ASSERT_TRUE(file.Size(&size));
+    EXPECT_EQ(size, 0u);
+    ASSERT_TRUE(file.Write("new", 3));
+    char back[3] = {};
+    EXPECT_EQ(file.ReadAt(0, back, sizeof(back)), !write_only);
+    EXPECT_EQ(std::string(back, 3), write_only ? std::string(3, '\0') : "new");
+    ASSERT_TRUE(file.Seek(0));
+    size_t done = 0;
+    EXPECT_EQ(file.Read(back, sizeof(back), &done), !write_only);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(ReadFile("out.bin"), "new");
+  }
 }
 
 TEST_F(PlatformTest, CreateMakesNoDirectoryAndNoFileOverADirectory) {
   fs::create_directory(dir_ / "sub");
   platform::File file;
   EXPECT_FALSE(file.Create(Path("missing/out.bin")));
+  EXPECT_FALSE(file.CreateWriteOnly(Path("missing/out.bin")));
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
   EXPECT_FALSE(file.Create(Path("sub")));
   EXPECT_TRUE(fs::is_directory(dir_ / "sub"));

@@ -98,6 +98,14 @@ void ReadValues(const void* block, std::string* internal_name, std::string* file
   QueryString(block, std::string(prefix) + "FileVersion", file_version);
 }
 
+// Creates or empties |path| with |access|, shared for reading and writing;
+// the handle as File keeps it, or -1 on failure.
+intptr_t CreateTruncated(const std::string& path, DWORD access) {
+  HANDLE handle = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(handle);
+}
+
 }  // namespace
 
 bool FindFiles(const std::string& pattern, std::vector<std::string>* names) {
@@ -192,12 +200,14 @@ bool File::OpenForReading(const std::string& path) {
 
 bool File::Create(const std::string& path) {
   Close();
-  HANDLE handle =
-      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<intptr_t>(handle);
-  return true;
+  handle_ = CreateTruncated(path, GENERIC_READ | GENERIC_WRITE);
+  return IsOpen();
+}
+
+bool File::CreateWriteOnly(const std::string& path) {
+  Close();
+  handle_ = CreateTruncated(path, GENERIC_WRITE);
+  return IsOpen();
 }
 
 bool File::Read(void* out, size_t size, size_t* done) {

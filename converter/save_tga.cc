@@ -61,7 +61,9 @@ bool WriteTGA(const std::string& file_name, int32_t width, int32_t height, const
   }
   if (file_name.size() > kMaxTGANameLength) return false;
   platform::File file;
-  if (!file.Create(file_name)) return false;
+  // For writing only: an existing image that may be written but not read
+  // is still replaced.
+  if (!file.CreateWriteOnly(file_name)) return false;
   uint8_t header[kHeaderSize];
   FillHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(height), header);
   if (!file.Write(header, sizeof(header))) {

@@ -44,20 +44,26 @@ class Program:
         self.launcher = launcher
         self.is_windows = self.path.suffix.lower() == ".exe"
 
-    def run(self, args, cwd, stdout=subprocess.PIPE, timeout=120, limits=None):
+    def run(self, args, cwd, stdout=subprocess.PIPE, timeout=120, limits=None, user=None):
         """Runs the program; `limits` maps resource.RLIMIT_* to the soft and
-        hard limit that the process gets, as `ulimit` would set them."""
+        hard limit that the process gets, as `ulimit` would set them; `user`
+        is a POSIX user id (and group id) to run it as, for a caller that is
+        root."""
         command = self.launcher + [str(self.path)] + [str(a) for a in args]
         env = dict(os.environ)
         env.setdefault("WINEDEBUG", "-all")
 
-        def set_limits():
+        def prepare():
             for which, value in (limits or {}).items():
                 resource.setrlimit(which, (value, value))
+            if user is not None:
+                os.setgroups([])
+                os.setgid(user)
+                os.setuid(user)
 
         completed = subprocess.run(command, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE,
                                    stdin=subprocess.DEVNULL, env=env, timeout=timeout,
-                                   preexec_fn=set_limits if limits else None)
+                                   preexec_fn=prepare if limits or user is not None else None)
         return Result(completed.stdout if completed.stdout is not None else b"",
                       completed.stderr, completed.returncode)
 

@@ -3,6 +3,7 @@ console lines, the TGA files it leaves and the exit code."""
 
 import struct
 import zlib
+from pathlib import Path
 
 import pytest
 
@@ -290,3 +291,34 @@ def test_named_pipe_is_not_accessible(glazemill, workdir, posix_only):
     (workdir / "wall.tex").write_bytes(EXAMPLE_TEX)
     run(glazemill, workdir, ["*.tex"], ["pipe.tex", "  not accessible", "wall.tex"])
     assert (workdir / "wall.tex.tga").read_bytes() == EXAMPLE_TGA
+
+
+NOBODY = 65534
+
+
+def test_write_only_tga_is_replaced(glazemill, posix_only):
+    """An existing image that its user may write but not read (mode 0200) is
+    replaced: the writer opens it for writing only. Root reads any file, so a
+    root caller runs the converter as an unprivileged user, in a directory of
+    its own that this user may enter."""
+    import os
+    import shutil
+    import tempfile
+    as_root = os.geteuid() == 0
+    if as_root and any(p.stat().st_mode & 0o001 == 0 for p in glazemill.path.parents):
+        pytest.skip("the program lies where an unprivileged user cannot reach it")
+    work = Path(tempfile.mkdtemp(prefix="glazemill-e2e-"))
+    try:
+        work.chmod(0o777)
+        (work / "t.tex").write_bytes(EXAMPLE_TEX)
+        target = work / "t.tex.tga"
+        target.write_bytes(b"an older image, longer than the new one" * 10)
+        if as_root:
+            os.chown(target, NOBODY, NOBODY)
+        target.chmod(0o200)
+        result = glazemill.run(["t.tex"], cwd=work, user=NOBODY if as_root else None)
+        assert (result.stdout, result.stderr, result.code) == (crlf(["t.tex"]), b"", 0)
+        target.chmod(0o600)
+        assert target.read_bytes() == EXAMPLE_TGA
+    finally:
+        shutil.rmtree(work)
