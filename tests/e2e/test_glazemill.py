@@ -317,7 +317,7 @@ def test_write_only_tga_is_replaced(glazemill, posix_only):
             os.chown(target, NOBODY, NOBODY)
         target.chmod(0o200)
         result = glazemill.run(["t.tex"], cwd=work, user=NOBODY if as_root else None)
-        assert (result.stdout, result.stderr, result.code) == (crlf(["t.tex"]), b"", 0)
+        assert (result.stdout, result.stderr, result.code) == (printed("t.tex"), b"", 0)
         target.chmod(0o600)
         assert target.read_bytes() == EXAMPLE_TGA
     finally:
