@@ -65,7 +65,7 @@ void Harvest(const std::string& name, NamesOutput* output) {
   } else {
     return;
   }
-  for (const std::string& candidate : candidates.Entries()) output->WriteName(candidate);
+  candidates.ForEach([output](std::string_view candidate) { output->WriteName(candidate); });
 }
 
 void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& archive_name,

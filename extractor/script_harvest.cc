@@ -4,11 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <utility>
 
 #include "common/buffer.h"
 #include "common/console.h"
@@ -109,56 +108,74 @@ constexpr Marker kMarkers[] = {
     {"logic-", true},    {"-logic", false},    {"logic_", true},    {"_logic", false},
 };
 
-// Adds the concatenation of |parts| as one candidate, allocated once.
-void AddJoined(CandidateList* list, std::initializer_list<std::string_view> parts) {
-  size_t length = 0;
-  for (std::string_view part : parts) length += part.size();
-  std::string text;
-  text.reserve(length);
-  for (std::string_view part : parts) text.append(part);
-  list->Add(std::move(text));
-}
+const char kLocationHead[] = "graphics/1280x720/location/";
 
-void AddAnimationCandidates(std::string_view location, std::string_view text, CandidateList* list) {
-  for (std::string_view extension : {".stream", ".tex", ".xml"}) {
-    AddJoined(list, {"graphics/1280x720/location/", location, "/animation/", text, extension});
-  }
-}
-
-void AddMarkerCandidates(std::string_view text, std::string_view prefix, CandidateList* list) {
-  for (const Marker& marker : kMarkers) {
-    std::string_view rest;
-    if (marker.at_start) {
-      if (!StartsWith(text, marker.text)) continue;
-      rest = text.substr(marker.text.size());
-    } else {
-      if (!EndsWith(text, marker.text)) continue;
-      rest = text.substr(0, text.size() - marker.text.size());
+// The rows of one harvest's candidate table, registered once per list: what
+// every string gives, what a marker's rest gives, and the animation rows of
+// the script's own location and, in a globals directory, of every location
+// of the table. The location heads are built here and live as long as this.
+class ScriptRows {
+ public:
+  ScriptRows(std::string_view prefix, std::string_view location, CandidateList* list)
+      : list_(list) {
+    fixed_ = list->AddRowSet({{"audio/speech/", ".ogg"},
+                              {"audio/sfx/", ".ogg"},
+                              {"audio/music/", ".ogg"},
+                              {"graphics/1280x720/icons/", ".tex"},
+                              {"graphics/1280x720/icons/", ".xml"},
+                              {"graphics/1280x720/mega/george_", ".mega"},
+                              {"graphics/1280x720/mega/nico_", ".mega"}});
+    marker_ = list->AddRowSet({{prefix, ".xml"}});
+    if (!location.empty()) AddAnimationHead(location);
+    // Scripts in any directory whose name ends in "globals" serve every
+    // location, so their strings may name an animation of any of them.
+    if (EndsWith(prefix, "globals/")) {
+      for (const char* table_location : kLocationTable) AddAnimationHead(table_location);
     }
-    AddJoined(list, {prefix, rest, ".xml"});
+    std::vector<CandidateList::Row> animation;
+    for (const std::string& head : animation_heads_) {
+      for (std::string_view extension : {".stream", ".tex", ".xml"}) {
+        animation.push_back({head, extension});
+      }
+    }
+    animation_ = list->AddRowSet(animation);
+    has_animation_ = !animation.empty();
   }
-}
+
+  // Adds the candidates of one harvested string, in the order of the table.
+  void Add(std::string_view text) {
+    size_t offset = list_->StorePiece(text);
+    list_->AddRun(offset, text.size(), fixed_);
+    for (const Marker& marker : kMarkers) {
+      if (marker.at_start) {
+        if (StartsWith(text, marker.text)) {
+          list_->AddRun(offset + marker.text.size(), text.size() - marker.text.size(), marker_);
+        }
+      } else if (EndsWith(text, marker.text)) {
+        list_->AddRun(offset, text.size() - marker.text.size(), marker_);
+      }
+    }
+    if (has_animation_) list_->AddRun(offset, text.size(), animation_);
+  }
+
+ private:
+  void AddAnimationHead(std::string_view location) {
+    animation_heads_.push_back(kLocationHead + std::string(location) + "/animation/");
+  }
+
+  CandidateList* list_;
+  std::vector<std::string> animation_heads_;
+  size_t fixed_ = 0;
+  size_t marker_ = 0;
+  size_t animation_ = 0;
+  bool has_animation_ = false;
+};
 
 }  // namespace
 
 void AddScriptCandidates(std::string_view text, std::string_view prefix, std::string_view location,
                          CandidateList* list) {
-  AddJoined(list, {"audio/speech/", text, ".ogg"});
-  AddJoined(list, {"audio/sfx/", text, ".ogg"});
-  AddJoined(list, {"audio/music/", text, ".ogg"});
-  AddJoined(list, {"graphics/1280x720/icons/", text, ".tex"});
-  AddJoined(list, {"graphics/1280x720/icons/", text, ".xml"});
-  AddJoined(list, {"graphics/1280x720/mega/george_", text, ".mega"});
-  AddJoined(list, {"graphics/1280x720/mega/nico_", text, ".mega"});
-  AddMarkerCandidates(text, prefix, list);
-  if (!location.empty()) AddAnimationCandidates(location, text, list);
-  // Scripts in any directory whose name ends in "globals" serve every
-  // location, so their strings may name an animation of any of them.
-  if (EndsWith(prefix, "globals/")) {
-    for (const char* table_location : kLocationTable) {
-      AddAnimationCandidates(table_location, text, list);
-    }
-  }
+  ScriptRows(prefix, location, list).Add(text);
 }
 
 CandidateList HarvestScriptNames(const std::string& path) {
@@ -179,11 +196,12 @@ CandidateList HarvestScriptNames(const std::string& path) {
     return list;
   }
   // A string met again would add only candidates that the list holds
-  // already and drops when it settles. Skipping it spares a globals script
-  // that repeats its strings another 217 candidates per repeat until then.
+  // already and drops when it settles; skipping it keeps the list as small
+  // as the script's distinct strings.
   std::unordered_set<std::string_view> seen;
+  ScriptRows rows(prefix, location, &list);
   script_scan::ScanScriptStrings(bytes.data(), bytes.size(), [&](std::string_view text) {
-    if (seen.insert(text).second) AddScriptCandidates(text, prefix, location, &list);
+    if (seen.insert(text).second) rows.Add(text);
   });
   file.Close();
   return list;
