@@ -32,6 +32,34 @@ extern const std::string_view kLineEnd;
 // refused before the system is asked.
 extern const size_t kMaxPathLength;
 
+// True where some file names stand for devices wherever they appear (CON,
+// NUL, COM1 and the like on Windows), so that writing to such a name reaches
+// a device instead of making a file.
+extern const bool kDeviceNamesReserved;
+
+// What tells files apart, whatever path leads to them: the device and inode
+// number on POSIX, the volume serial number and file index on Windows. Two
+// open files are one file when their identities are equal.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// What an open file is, as the system tells it.
+struct FileStatus {
+  FileIdentity identity;
+  uint64_t size = 0;
+  uint32_t links = 0;    // The names (hard links) that the file has.
+  bool regular = false;  // A plain file: no directory, device or pipe.
+};
+
+// How an output file is opened: for writing only, or for reading as well.
+enum class OutputAccess { kWriteOnly, kReadWrite };
+
 // Appends to |names| the names (without directory) of the files that match
 // |pattern|, directories excluded, in the order the platform delivers them.
 // Returns false when nothing can be searched (for instance, the directory
@@ -57,6 +85,24 @@ std::string FullPathName(const std::string& path);
 // Creates the directory |path|. True when it was created or a directory of
 // that name exists already.
 bool MakeDirectory(const std::string& path);
+
+// Stores in |*identity| the identity of the file that |path| leads to,
+// following links. False when nothing can be opened or asked there.
+bool PathIdentity(const std::string& path, FileIdentity* identity);
+
+// True when |path| itself is a symbolic link (on Windows: any reparse point,
+// junctions included), whatever it leads to or whether it leads anywhere.
+bool IsLink(const std::string& path);
+
+// |path| made absolute with every link along it resolved, as the system
+// finds it now; empty when it cannot be resolved (a part is missing, a link
+// dangles).
+std::string RealPath(const std::string& path);
+
+// Removes the name |path|: a link is removed itself, never what it leads to;
+// a directory is removed only when it is a link. False when nothing was
+// removed.
+bool RemoveName(const std::string& path);
 
 // Writes all |size| bytes to standard output or standard error. False when
 // the stream cannot take them.
@@ -99,12 +145,31 @@ class File {
 
   // Creates |path| for reading and writing, replacing an existing file with
   // an empty one; other processes may read and write it meanwhile. Makes no
-  // directories.
+  // directories. Links at |path| are followed.
   bool Create(const std::string& path);
 
   // Like Create, but opens the file for writing only, so that an existing
   // file that may be written but not read is replaced as well.
   bool CreateWriteOnly(const std::string& path);
+
+  // Opens |path| with |access|, creating an empty file when the name is
+  // free, without truncating a file that is there. A symbolic link at |path|
+  // (on Windows: any reparse point) is never followed: the open fails then
+  // and sets |*at_link|, which is false after every other outcome. Links in
+  // the directories along |path| are followed. Other processes may read and
+  // write the file meanwhile. Makes no directories.
+  bool OpenForOutput(const std::string& path, OutputAccess access, bool* at_link);
+
+  // Creates |path| as a new, empty file with |access|. Fails when anything
+  // stands at that name already, a dangling link included: nothing at the
+  // name is followed or replaced.
+  bool CreateNew(const std::string& path, OutputAccess access);
+
+  // What the open file is. False when the system cannot tell.
+  bool Status(FileStatus* status);
+
+  // Cuts the open file to 0 bytes and moves the position to its start.
+  bool Truncate();
 
   bool IsOpen() const { return handle_ != kNoHandle; }
 

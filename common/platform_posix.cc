@@ -25,6 +25,7 @@ const bool kColonIsDriveSeparator = false;
 const bool kFileNamesIgnoreCase = false;
 const std::string_view kLineEnd = "\n";
 const size_t kMaxPathLength = PATH_MAX - 1;
+const bool kDeviceNamesReserved = false;
 
 namespace {
 
@@ -57,6 +58,21 @@ bool WriteAll(int fd, const void* data, size_t size) {
 int CreateTruncated(const std::string& path, int access) {
   int fd = ::open(NativePath(path).c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return fd < 0 ? -1 : fd;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.volume = static_cast<uint64_t>(st.st_dev);
+  identity.index = static_cast<uint64_t>(st.st_ino);
+  return identity;
+}
+
+int OutputFlags(OutputAccess access) {
+  // O_NONBLOCK: a pipe or device at the name must not hang the run; the
+  // caller refuses anything but a regular file, on which the flag does
+  // nothing.
+  return (access == OutputAccess::kWriteOnly ? O_WRONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC |
+         O_NONBLOCK;
 }
 
 }  // namespace
@@ -131,6 +147,31 @@ bool MakeDirectory(const std::string& path) {
   return errno == EEXIST && IsDirectoryPath(native);
 }
 
+bool PathIdentity(const std::string& path, FileIdentity* identity) {
+  struct stat st;
+  if (::stat(NativePath(path).c_str(), &st) != 0) return false;
+  *identity = IdentityOf(st);
+  return true;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string real = resolved;
+  std::free(resolved);
+  return real;
+}
+
+bool RemoveName(const std::string& path) {
+  // unlink never follows a link and never removes a directory.
+  return ::unlink(NativePath(path).c_str()) == 0;
+}
+
 bool WriteStandardOutput(const void* data, size_t size) { return WriteAll(1, data, size); }
 
 bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data, size); }
@@ -181,6 +222,43 @@ bool File::CreateWriteOnly(const std::string& path) {
   Close();
   handle_ = CreateTruncated(path, O_WRONLY);
   return IsOpen();
+}
+
+bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link) {
+  Close();
+  *at_link = false;
+  int fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT, 0666);
+  if (fd < 0) {
+    // O_NOFOLLOW refuses a link at the name with ELOOP; check that it is
+    // one, as a loop among the directories gives ELOOP too.
+    *at_link = errno == ELOOP && IsLink(path);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool File::CreateNew(const std::string& path, OutputAccess access) {
+  Close();
+  // With O_EXCL nothing at the name is followed, a dangling link included.
+  int fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool File::Status(FileStatus* status) {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return false;
+  status->identity = IdentityOf(st);
+  status->size = static_cast<uint64_t>(st.st_size);
+  status->links = static_cast<uint32_t>(st.st_nlink);
+  status->regular = S_ISREG(st.st_mode);
+  return true;
+}
+
+bool File::Truncate() {
+  return ::ftruncate(static_cast<int>(handle_), 0) == 0 && Seek(0);
 }
 
 bool File::Read(void* out, size_t size, size_t* done) {

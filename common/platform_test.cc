@@ -267,4 +267,130 @@ TEST_F(PlatformTest, DataFileHasNoVersionRecord) {
   EXPECT_FALSE(platform::ReadVersionRecord(Path("missing.exe"), &internal_name, &file_version));
 }
 
+// Links are staged with std::filesystem; where the system (or wine) cannot
+// make one, the test says so and is skipped.
+#define STAGE_LINK(call)                                                  \
+  do {                                                                    \
+    std::error_code staged;                                               \
+    call;                                                                 \
+    if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message(); \
+  } while (0)
+
+TEST_F(PlatformTest, OpenForOutputCreatesOrKeepsWithoutTruncating) {
+  WriteFile("old.bin", "old content");
+  platform::File file;
+  bool at_link = true;
+  ASSERT_TRUE(file.OpenForOutput(Path("new.bin"), platform::OutputAccess::kReadWrite, &at_link));
+  EXPECT_FALSE(at_link);
+  ASSERT_TRUE(file.Write("n", 1));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadFile("new.bin"), "n");
+
+  ASSERT_TRUE(file.OpenForOutput(Path("old.bin"), platform::OutputAccess::kWriteOnly, &at_link));
+  platform::FileStatus status;
+  ASSERT_TRUE(file.Status(&status));
+  EXPECT_EQ(status.size, 11u);
+  EXPECT_EQ(status.links, 1u);
+  EXPECT_TRUE(status.regular);
+  ASSERT_TRUE(file.Truncate());
+  ASSERT_TRUE(file.Write("cut", 3));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadFile("old.bin"), "cut");
+
+  fs::create_directory(dir_ / "sub");
+  EXPECT_FALSE(file.OpenForOutput(Path("sub"), platform::OutputAccess::kReadWrite, &at_link));
+  EXPECT_FALSE(at_link);
+  EXPECT_FALSE(file.OpenForOutput(Path("missing/x"), platform::OutputAccess::kReadWrite, &at_link));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(PlatformTest, OpenForOutputNeverFollowsALinkAtTheName) {
+  WriteFile("target.bin", "target");
+  STAGE_LINK(fs::create_symlink(dir_ / "target.bin", dir_ / "link.bin", staged));
+  STAGE_LINK(fs::create_symlink(dir_ / "gone.bin", dir_ / "dangling.bin", staged));
+  platform::File file;
+  bool at_link = false;
+  EXPECT_FALSE(file.OpenForOutput(Path("link.bin"), platform::OutputAccess::kReadWrite, &at_link));
+  EXPECT_TRUE(at_link);
+  at_link = false;
+  EXPECT_FALSE(
+      file.OpenForOutput(Path("dangling.bin"), platform::OutputAccess::kReadWrite, &at_link));
+  EXPECT_TRUE(at_link);
+  EXPECT_FALSE(fs::exists(dir_ / "gone.bin"));
+  EXPECT_EQ(ReadFile("target.bin"), "target");
+  EXPECT_TRUE(platform::IsLink(Path("link.bin")));
+  EXPECT_TRUE(platform::IsLink(Path("dangling.bin")));
+  EXPECT_FALSE(platform::IsLink(Path("target.bin")));
+}
+
+TEST_F(PlatformTest, CreateNewTakesOnlyAFreeName) {
+  WriteFile("taken.bin", "kept");
+  platform::File file;
+  EXPECT_FALSE(file.CreateNew(Path("taken.bin"), platform::OutputAccess::kReadWrite));
+  EXPECT_EQ(ReadFile("taken.bin"), "kept");
+  ASSERT_TRUE(file.CreateNew(Path("free.bin"), platform::OutputAccess::kWriteOnly));
+  ASSERT_TRUE(file.Close());
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "free.bin"));
+  STAGE_LINK(fs::create_symlink(dir_ / "gone.bin", dir_ / "dangling.bin", staged));
+  EXPECT_FALSE(file.CreateNew(Path("dangling.bin"), platform::OutputAccess::kReadWrite));
+  EXPECT_FALSE(fs::exists(dir_ / "gone.bin"));
+}
+
+TEST_F(PlatformTest, RemoveNameTakesALinkAwayAndLeavesItsTarget) {
+  WriteFile("target.bin", "target");
+  fs::create_directory(dir_ / "dir");
+  WriteFile("dir/inside.bin", "inside");
+  EXPECT_FALSE(platform::RemoveName(Path("dir")));
+  EXPECT_FALSE(platform::RemoveName(Path("missing.bin")));
+  STAGE_LINK(fs::create_symlink(dir_ / "target.bin", dir_ / "link.bin", staged));
+  STAGE_LINK(fs::create_directory_symlink(dir_ / "dir", dir_ / "dirlink", staged));
+  EXPECT_TRUE(platform::RemoveName(Path("link.bin")));
+  EXPECT_TRUE(platform::RemoveName(Path("dirlink")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link.bin")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "dirlink")));
+  EXPECT_EQ(ReadFile("target.bin"), "target");
+  EXPECT_EQ(ReadFile("dir/inside.bin"), "inside");
+}
+
+TEST_F(PlatformTest, IdentityIsTheFileWhateverPathLeadsThere) {
+  WriteFile("a.bin", "a");
+  WriteFile("b.bin", "b");
+  fs::create_directory(dir_ / "sub");
+  platform::FileIdentity a, a_again, b, a_open;
+  ASSERT_TRUE(platform::PathIdentity(Path("a.bin"), &a));
+  ASSERT_TRUE(platform::PathIdentity(Path("sub/../a.bin"), &a_again));
+  ASSERT_TRUE(platform::PathIdentity(Path("b.bin"), &b));
+  EXPECT_TRUE(a == a_again);
+  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(platform::PathIdentity(Path("missing.bin"), &b));
+
+  platform::File file;
+  ASSERT_TRUE(file.OpenForReading(Path("a.bin")));
+  platform::FileStatus status;
+  ASSERT_TRUE(file.Status(&status));
+  EXPECT_TRUE(status.identity == a);
+  file.Close();
+
+  STAGE_LINK(fs::create_hard_link(dir_ / "a.bin", dir_ / "hard.bin", staged));
+  ASSERT_TRUE(platform::PathIdentity(Path("hard.bin"), &a_open));
+  EXPECT_TRUE(a_open == a);
+  ASSERT_TRUE(file.OpenForReading(Path("hard.bin")));
+  ASSERT_TRUE(file.Status(&status));
+  EXPECT_EQ(status.links, 2u);
+}
+
+TEST_F(PlatformTest, RealPathResolvesLinks) {
+  fs::create_directories(dir_ / "real" / "deeper");
+  std::string real = platform::RealPath(Path("real"));
+  ASSERT_FALSE(real.empty());
+  EXPECT_TRUE(fs::equivalent(real, dir_ / "real"));
+  EXPECT_EQ(platform::RealPath(Path("real/deeper/..")), real);
+  EXPECT_EQ(platform::RealPath(Path("missing")), "");
+  STAGE_LINK(fs::create_directory_symlink(dir_ / "real", dir_ / "link", staged));
+  EXPECT_EQ(platform::RealPath(Path("link")), real);
+  EXPECT_EQ(platform::RealPath(Path("link/deeper")), platform::RealPath(Path("real/deeper")));
+  EXPECT_TRUE(platform::IsLink(Path("link")));
+  EXPECT_FALSE(platform::IsLink(Path("real")));
+}
+
 }  // namespace

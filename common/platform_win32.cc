@@ -16,6 +16,7 @@ const bool kColonIsDriveSeparator = true;
 const bool kFileNamesIgnoreCase = true;
 const std::string_view kLineEnd = "\r\n";
 const size_t kMaxPathLength = MAX_PATH - 1;
+const bool kDeviceNamesReserved = true;
 
 namespace {
 
@@ -106,6 +107,71 @@ intptr_t CreateTruncated(const std::string& path, DWORD access) {
   return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(handle);
 }
 
+DWORD OutputAccessRights(OutputAccess access) {
+  return access == OutputAccess::kWriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+}
+
+// Opens what |path| leads to without asking for any access, which works on
+// directories and on files that others hold open; the handle answers
+// questions about the file only.
+HANDLE OpenForQuery(const std::string& path) {
+  return ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return identity;
+}
+
+// A final path as the system gives it, "\\?\C:\dir" or "\\?\UNC\server\share",
+// in the form that every other routine takes: "C:\dir", "\\server\share".
+std::string WithoutLongPathPrefix(const std::string& path) {
+  if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\" + path.substr(7);
+  if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
+// FILE_FLAG_OPEN_REPARSE_POINT opens a link itself rather than what it leads
+// to, so that it can be told apart and is never written through.
+HANDLE OpenOutputHandle(const std::string& path, OutputAccess access, DWORD disposition) {
+  return ::CreateFileA(path.c_str(), OutputAccessRights(access), FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                       nullptr);
+}
+
+std::string FinalPath(HANDLE handle) {
+  return WithoutLongPathPrefix(GrowingText([handle](DWORD size, char* buffer) {
+    return ::GetFinalPathNameByHandleA(handle, buffer, size, FILE_NAME_NORMALIZED);
+  }));
+}
+
+// True when the file open in |handle| is not the one that |path| names
+// itself. A reparse point sets |*at_link|: the system removes such a link
+// as itself. A file reached otherwise (wine follows a Unix symbolic link
+// without showing a reparse point, and removing the name there removes the
+// target) shows only as a final path outside the directory of |path|, and
+// is left alone.
+bool LeadsElsewhere(HANDLE handle, const std::string& path, bool* at_link) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return true;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    *at_link = true;
+    return true;
+  }
+  size_t cut = path.find_last_of("\\/:");
+  std::string directory = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  // Windows drops trailing dots and spaces from a name.
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  std::string expected = RealPath(directory);
+  if (expected.empty()) return true;
+  if (expected.back() != '\\') expected.push_back('\\');
+  return ::lstrcmpiA(FinalPath(handle).c_str(), (expected + name).c_str()) != 0;
+}
+
 }  // namespace
 
 bool FindFiles(const std::string& pattern, std::vector<std::string>* names) {
@@ -164,6 +230,36 @@ bool MakeDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool PathIdentity(const std::string& path, FileIdentity* identity) {
+  HANDLE handle = OpenForQuery(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (known) *identity = IdentityOf(info);
+  return known;
+}
+
+bool IsLink(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string RealPath(const std::string& path) {
+  HANDLE handle = OpenForQuery(path);
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
+  std::string real = FinalPath(handle);
+  ::CloseHandle(handle);
+  return real;
+}
+
+bool RemoveName(const std::string& path) {
+  if (::DeleteFileA(path.c_str())) return true;
+  // A directory link (a junction or directory symbolic link) is removed as
+  // a directory, which takes the link away and leaves its target alone.
+  return IsLink(path) && ::RemoveDirectoryA(path.c_str());
+}
+
 bool WriteStandardOutput(const void* data, size_t size) {
   return WriteStandard(STD_OUTPUT_HANDLE, data, size);
 }
@@ -209,6 +305,49 @@ bool File::CreateWriteOnly(const std::string& path) {
   handle_ = CreateTruncated(path, GENERIC_WRITE);
   return IsOpen();
 }
+
+bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link) {
+  Close();
+  *at_link = false;
+  // An existing name is opened first, without creating: a name that leads
+  // nowhere must not make a file where a link points.
+  HANDLE handle = OpenOutputHandle(path, access, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    handle = OpenOutputHandle(path, access, CREATE_NEW);
+  } else if (handle != INVALID_HANDLE_VALUE && LeadsElsewhere(handle, path, at_link)) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A directory link at the name cannot be opened as a file.
+    *at_link = IsLink(path);
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+bool File::CreateNew(const std::string& path, OutputAccess access) {
+  Close();
+  HANDLE handle = OpenOutputHandle(path, access, CREATE_NEW);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+bool File::Status(FileStatus* status) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(AsHandle(handle_), &info)) return false;
+  status->identity = IdentityOf(info);
+  status->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  status->links = info.nNumberOfLinks;
+  status->regular = ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK &&
+                    (info.dwFileAttributes &
+                     (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  return true;
+}
+
+bool File::Truncate() { return Seek(0) && ::SetEndOfFile(AsHandle(handle_)) != 0; }
 
 bool File::Read(void* out, size_t size, size_t* done) {
   char* p = static_cast<char*>(out);
