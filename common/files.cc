@@ -2,6 +2,7 @@
 // directory cache.
 #include "common/files.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -30,6 +31,15 @@ void Grow(TBuffer* bytes, size_t size) {
   if (!bytes->Resize(size)) Fatal("out of memory");
 }
 
+// Makes |path| anew after its name was found taken by a link or a file with
+// other names. Whatever stands at the name now is removed: it may have
+// changed since it was looked at, and CreateNew follows nothing.
+bool ReplaceName(platform::File* file, const std::string& path, platform::OutputAccess access) {
+  file->Close();
+  platform::RemoveName(path);
+  return file->CreateNew(path, access);
+}
+
 }  // namespace
 
 void DirectoryCache::MakeDirectories(std::string_view directory) {
@@ -46,6 +56,27 @@ void DirectoryCache::MakeDirectories(std::string_view directory) {
     }
   }
   if (all_made) known_.insert(std::string(directory));
+}
+
+bool OpenOutputFile(platform::File* file, const std::string& path, platform::OutputAccess access,
+                    std::span<const platform::FileIdentity> keep) {
+  bool at_link = false;
+  if (!file->OpenForOutput(path, access, &at_link)) {
+    return at_link && ReplaceName(file, path, access);
+  }
+  // The checks look at the file that is open, not at the name again, so
+  // that nothing can be swapped in between.
+  platform::FileStatus status;
+  if (!file->Status(&status) || !status.regular ||
+      std::find(keep.begin(), keep.end(), status.identity) != keep.end()) {
+    file->Close();
+    return false;
+  }
+  if (status.links > 1) return ReplaceName(file, path, access);
+  if (status.size == 0) return true;
+  if (file->Truncate()) return true;
+  file->Close();
+  return false;
 }
 
 bool OpenForReading(platform::File* file, const std::string& path) {
@@ -81,5 +112,5 @@ bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCa
   if (full.empty() || full.size() > platform::kMaxPathLength) return false;
   std::string_view directory = DirectoryPart(full);
   if (!directory.empty()) directories->MakeDirectories(directory);
-  return file->Create(full);
+  return OpenOutputFile(file, full, platform::OutputAccess::kReadWrite, {});
 }

@@ -2,6 +2,7 @@
 #ifndef COMMON_FILES_H_
 #define COMMON_FILES_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -42,5 +43,20 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes);
 // replaced by an empty one. Returns true when |file| is open. A directory
 // that could not be made shows as a failure to create the file.
 bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories);
+
+// Opens the output file |path| with |access|, making no directories, so that
+// writing it never reaches anything but a file of its own at that name:
+// - a symbolic link at |path| (dangling or not; on Windows any reparse
+//   point) is removed and a new regular file made in its place, so the
+//   link's target is never opened;
+// - an existing file with more than one name (hard links) is removed and
+//   made anew, so that its other names keep their content;
+// - an existing file with one name is truncated in place, as other
+//   processes may hold it open.
+// Returns false, changing nothing, when the existing file is one of |keep|
+// (by identity, whatever path leads to it) or not a regular file, or when
+// the system refuses.
+bool OpenOutputFile(platform::File* file, const std::string& path, platform::OutputAccess access,
+                    std::span<const platform::FileIdentity> keep);
 
 #endif  // COMMON_FILES_H_

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/test_util.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -105,4 +109,84 @@ TEST(Files, ReadWholeFileReadsFromThePositionToTheEnd) {
               std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
         << c.bytes.size() << " at " << c.position;
   }
+}
+// The rules at an output name, each a staged name, the content written
+// through OpenOutputFile and what the other names hold afterwards.
+class OutputFileTest : public testing::Test {
+ protected:
+  // Writes "new" to |name| through OpenOutputFile; true when it was opened.
+  bool WriteNew(const std::string& name, std::vector<platform::FileIdentity> keep = {}) {
+    platform::File file;
+    if (!OpenOutputFile(&file, name, platform::OutputAccess::kReadWrite, keep)) return false;
+    EXPECT_TRUE(file.Write("new", 3));
+    EXPECT_TRUE(file.Close());
+    return true;
+  }
+
+  void SkipUnless(const std::error_code& staged) {
+    if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message();
+  }
+
+  test::ScopedTempDir dir_;
+};
+
+TEST_F(OutputFileTest, LinkAtTheNameIsReplacedAndItsTargetUntouched) {
+  fs::create_directory("outside");
+  test::WriteFile("outside/x", "outside content");
+  std::error_code staged;
+  fs::create_symlink("outside/x", "victim.txt", staged);
+  SkipUnless(staged);
+  fs::create_symlink("outside/gone", "dangling.txt", staged);
+  SkipUnless(staged);
+  ASSERT_TRUE(WriteNew("victim.txt"));
+  ASSERT_TRUE(WriteNew("dangling.txt"));
+  EXPECT_EQ("outside content", test::ReadFile("outside/x"));
+  EXPECT_FALSE(fs::exists("outside/gone"));
+  for (const char* name : {"victim.txt", "dangling.txt"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+    EXPECT_EQ("new", test::ReadFile(name)) << name;
+  }
+}
+
+TEST_F(OutputFileTest, FileWithOtherNamesIsMadeAnew) {
+  test::WriteFile("mine.txt", "the user's content");
+  std::error_code staged;
+  fs::create_hard_link("mine.txt", "out.txt", staged);
+  SkipUnless(staged);
+  ASSERT_TRUE(WriteNew("out.txt"));
+  EXPECT_EQ("the user's content", test::ReadFile("mine.txt"));
+  EXPECT_EQ("new", test::ReadFile("out.txt"));
+  EXPECT_EQ(1u, fs::hard_link_count("mine.txt"));
+}
+
+TEST_F(OutputFileTest, FileWithOneNameIsTruncatedInPlace) {
+  test::WriteFile("out.txt", "a longer old content");
+  platform::FileIdentity before, after;
+  ASSERT_TRUE(platform::PathIdentity("out.txt", &before));
+  ASSERT_TRUE(WriteNew("out.txt"));
+  ASSERT_TRUE(platform::PathIdentity("out.txt", &after));
+  EXPECT_EQ("new", test::ReadFile("out.txt"));
+  EXPECT_TRUE(before == after);
+}
+
+TEST_F(OutputFileTest, KeptFilesAreRefusedWhateverPathLeadsThere) {
+  test::WriteFile("names.txt", "a.xml\n");
+  fs::create_directory("sub");
+  platform::FileIdentity names;
+  ASSERT_TRUE(platform::PathIdentity("names.txt", &names));
+  EXPECT_FALSE(WriteNew("names.txt", {names}));
+  EXPECT_FALSE(WriteNew("sub/../names.txt", {platform::FileIdentity{}, names}));
+  EXPECT_EQ("a.xml\n", test::ReadFile("names.txt"));
+  EXPECT_TRUE(WriteNew("other.txt", {names}));
+  std::error_code staged;
+  fs::create_hard_link("names.txt", "hard.txt", staged);
+  SkipUnless(staged);
+  EXPECT_FALSE(WriteNew("hard.txt", {names}));
+  EXPECT_EQ("a.xml\n", test::ReadFile("names.txt"));
+}
+
+TEST_F(OutputFileTest, DirectoryAtTheNameIsLeftAlone) {
+  fs::create_directory("d");
+  EXPECT_FALSE(WriteNew("d"));
+  EXPECT_TRUE(fs::is_directory("d"));
 }

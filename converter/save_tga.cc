@@ -1,6 +1,7 @@
 // save_tga.cc: WriteTGA, the header, pixel area and footer of a TGA file.
 #include "converter/save_tga.h"
 
+#include "common/files.h"
 #include "common/platform.h"
 
 namespace glazemill {
@@ -63,7 +64,7 @@ bool WriteTGA(const std::string& file_name, int32_t width, int32_t height, const
   platform::File file;
   // For writing only: an existing image that may be written but not read
   // is still replaced.
-  if (!file.CreateWriteOnly(file_name)) return false;
+  if (!OpenOutputFile(&file, file_name, platform::OutputAccess::kWriteOnly, {})) return false;
   uint8_t header[kHeaderSize];
   FillHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(height), header);
   if (!file.Write(header, sizeof(header))) {

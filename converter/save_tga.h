@@ -22,7 +22,8 @@ constexpr size_t kMaxTGANameLength = 259;
 // length; where |pixels_size| falls short, the rest of the area is zero
 // bytes, and nothing beyond |pixels_size| is read.
 //
-// An existing file is replaced; no directory is made. The file is written in
+// An existing file is replaced, as OpenOutputFile replaces it (a link at the
+// name is never written through); no directory is made. The file is written in
 // one piece each for the 18-byte header, the pixel area (the zero padding
 // apart) and the 26-byte footer; the footer is written even when the pixels
 // could not be.
