@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace {
 
@@ -16,6 +17,21 @@ size_t RootLength(std::string_view path) {
   size_t root = DriveName(path).size();
   while (root < path.size() && IsPathSeparator(path[root])) ++root;
   return root;
+}
+
+// Calls |visit| on each segment of |path| (split at "/" and "\\") until it
+// returns true; returns whether one did.
+template <typename Visit>
+bool AnySegment(std::string_view path, Visit visit) {
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = pos;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+    if (visit(path.substr(pos, end - pos))) return true;
+    if (end == path.size()) break;
+    pos = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -70,13 +86,24 @@ bool IsAbsolutePath(std::string_view path) {
 }
 
 bool HasParentSegment(std::string_view path) {
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = pos;
-    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
-    if (path.substr(pos, end - pos) == "..") return true;
-    if (end == path.size()) break;
-    pos = end + 1;
+  return AnySegment(path, [](std::string_view segment) { return segment == ".."; });
+}
+
+bool IsDeviceName(std::string_view segment) {
+  // The device is named by what stands before the first dot or colon, with
+  // the spaces Windows drops from the end of a name.
+  size_t end = segment.find_first_of(".:");
+  std::string_view base = segment.substr(0, end);
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string lower = AsciiLower(base);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul" || lower == "conin$" ||
+      lower == "conout$") {
+    return true;
   }
-  return false;
+  return lower.size() == 4 && (StartsWith(lower, "com") || StartsWith(lower, "lpt")) &&
+         lower[3] >= '1' && lower[3] <= '9';
+}
+
+bool HasDeviceNameSegment(std::string_view path) {
+  return AnySegment(path, IsDeviceName);
 }

@@ -30,4 +30,14 @@ bool IsAbsolutePath(std::string_view path);
 // True when any segment of |path| (split at "/" and "\") is "..".
 bool HasParentSegment(std::string_view path);
 
+// True when |segment| (one part of a path, without separators) is a
+// Windows device name: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
+// CONIN$ or CONOUT$, in any letter case, also followed by an extension or a
+// colon and with trailing dots or spaces ("nul.txt", "Com1 .dat", "aux..").
+// Windows opens the device for such a name in any directory.
+bool IsDeviceName(std::string_view segment);
+
+// True when any segment of |path| (split at "/" and "\") is a device name.
+bool HasDeviceNameSegment(std::string_view path);
+
 #endif  // COMMON_PATH_TEXT_H_

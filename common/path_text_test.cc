@@ -36,3 +36,27 @@ TEST(PathText, AbsoluteAndParentSegments) {
   EXPECT_FALSE(HasParentSegment("a/b.."));
   EXPECT_FALSE(HasParentSegment("a/./b"));
 }
+
+TEST(PathText, DeviceNames) {
+  struct Case {
+    const char* segment;
+    bool device;
+  } cases[] = {
+      {"CON", true},       {"con", true},        {"Nul.txt", true},   {"aux.tex", true},
+      {"prn.", true},      {"nul...", true},     {"nul ", true},      {"nul .txt", true},
+      {"com1.dat", true},  {"COM9", true},       {"lpt1", true},      {"LPT9.x.y", true},
+      {"conin$", true},    {"CONOUT$.log", true}, {"com1:", true},    {"nul:stream", true},
+      {"com0", false},     {"com10", false},     {"lpt", false},      {"console", false},
+      {"nul_x.dat", false}, {"xnul", false},     {" nul", false},     {"conin", false},
+      {"auxiliary.txt", false}, {"", false},     {"con$", false},     {"co", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.device, IsDeviceName(c.segment)) << c.segment;
+}
+
+TEST(PathText, DeviceNameInAnySegment) {
+  EXPECT_TRUE(HasDeviceNameSegment("sub/nul.txt"));
+  EXPECT_TRUE(HasDeviceNameSegment("a\\CON\\b.xml"));
+  EXPECT_TRUE(HasDeviceNameSegment("com1"));
+  EXPECT_FALSE(HasDeviceNameSegment("sub/null.txt"));
+  EXPECT_FALSE(HasDeviceNameSegment("graphics/1280x720/icons/map.tex"));
+}

@@ -2,6 +2,7 @@
 #include "extractor/output_name.h"
 
 #include "common/path_text.h"
+#include "common/platform.h"
 #include "common/text.h"
 
 namespace packrift {
@@ -13,7 +14,8 @@ std::string FallbackName(const std::string& archive_name, uint32_t hash) {
 }
 
 bool IsSafeOutputName(std::string_view name) {
-  return !IsAbsolutePath(name) && !HasParentSegment(name);
+  if (IsAbsolutePath(name) || HasParentSegment(name)) return false;
+  return !platform::kDeviceNamesReserved || !HasDeviceNameSegment(name);
 }
 
 }  // namespace packrift

@@ -15,8 +15,10 @@ std::string FallbackName(const std::string& archive_name, uint32_t hash);
 
 // False for an output name that would leave the current directory: an
 // absolute one (a leading "/" or "\", or a drive name where the platform
-// has them) or one with a ".." segment. Names come from name files and
-// harvested archive content, so they are not trusted to stay inside.
+// has them) or one with a ".." segment; and, where the platform reserves
+// device names, for a name with a device name segment ("nul.xml",
+// "sub/com1.dat"), whose bytes would go to a device. Names come from name
+// files and harvested archive content, so they are not trusted.
 bool IsSafeOutputName(std::string_view name);
 
 extern const char kUnsafeOutputNameLine[];

@@ -29,4 +29,11 @@ TEST(OutputName, NamesThatLeaveTheCurrentDirectoryAreUnsafe) {
   EXPECT_EQ(!platform::kColonIsDriveSeparator, IsSafeOutputName("C:x"));
 }
 
+TEST(OutputName, DeviceNamesAreUnsafeWhereThePlatformReservesThem) {
+  for (const char* name : {"nul.xml", "sub/nul.txt", "aux.tex", "com1.dat", "a\\CON"}) {
+    EXPECT_EQ(!platform::kDeviceNamesReserved, IsSafeOutputName(name)) << name;
+  }
+  EXPECT_TRUE(IsSafeOutputName("sub/null.txt"));
+}
+
 }  // namespace packrift
