@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace {
 
@@ -52,6 +53,11 @@ void WriteLine(std::string_view text) {
   Append(text.data(), text.size());
   Append(platform::kLineEnd.data(), platform::kLineEnd.size());
   if (g_flush_each_line) FlushConsole();
+}
+
+std::string ConsoleName(std::string_view name) {
+  static const bool terminal = platform::StandardOutputIsTerminal();
+  return terminal ? MaskControlBytes(name) : std::string(name);
 }
 
 void FlushConsole() {

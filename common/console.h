@@ -15,6 +15,11 @@
 // writes the line out at once when standard output is a terminal.
 void WriteLine(std::string_view text);
 
+// |name|, a name of a file or entry, as it goes inside a printed line: as it
+// is when standard output is a file or pipe, so that scripts see the exact
+// bytes, and with MaskControlBytes applied when it is a terminal.
+std::string ConsoleName(std::string_view name);
+
 // Writes out whatever is buffered. Ends the program through Fatal when
 // standard output refuses it.
 void FlushConsole();

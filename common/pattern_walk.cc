@@ -25,7 +25,7 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
   std::string directory(DirectoryPart(pattern));
   for (const std::string& name : names) {
     std::string path = directory + name;
-    WriteLine(path);
+    WriteLine(ConsoleName(path));
     platform::File file;
     if (!OpenForReading(&file, path)) {
       WriteLine(kNotAccessibleLine);

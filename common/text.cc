@@ -20,6 +20,15 @@ int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+std::string MaskControlBytes(std::string_view text) {
+  std::string masked(text);
+  for (char& c : masked) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return masked;
+}
+
 std::string HexKey(uint32_t value) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string key(8, '0');

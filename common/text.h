@@ -33,6 +33,12 @@ inline bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// A copy of |text| with each control byte (below 0x20, and 0x7F) turned into
+// "?", as a name is shown on a terminal: printed raw, such bytes are
+// commands to the terminal (set its title, clear the screen, move the
+// cursor) rather than text.
+std::string MaskControlBytes(std::string_view text);
+
 // |value| as exactly 8 upper-case hexadecimal digits, zero-padded.
 std::string HexKey(uint32_t value);
 

@@ -26,3 +26,11 @@ TEST(Text, HexKeyIsEightUpperCaseDigits) {
   EXPECT_EQ("001998F2", HexKey(0x1998F2));
   EXPECT_EQ("FFFFFFE9", HexKey(0xFFFFFFE9u));
 }
+
+TEST(Text, MaskControlBytesLeavesOtherBytes) {
+  EXPECT_EQ("a?]0;title?b", MaskControlBytes("a\x1B]0;title\x07" "b"));
+  EXPECT_EQ("????", MaskControlBytes(std::string("\0\x1F\x7F\r", 4)));
+  // Space, printable ASCII and bytes above 0x7F are text.
+  EXPECT_EQ(" ~\x80\xE9\xFF", MaskControlBytes(" ~\x80\xE9\xFF"));
+  EXPECT_EQ("", MaskControlBytes(""));
+}

@@ -75,7 +75,7 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
     if (run.SkipUnknown) return;
     name = FallbackName(archive_name, entry.Hash);
   }
-  WriteLine("  " + HexKey(entry.Hash) + " " + name);
+  WriteLine("  " + HexKey(entry.Hash) + " " + ConsoleName(name));
   if (!IsSafeOutputName(name)) {
     WriteLine(kUnsafeOutputNameLine);
     return;

@@ -186,12 +186,12 @@ CandidateList HarvestScriptNames(const std::string& path) {
   std::string location = FindGraphicsLocation(path);
   platform::File file;
   if (!OpenForReading(&file, path)) {
-    WriteLine("    warning: cannot open " + path + " to generate names");
+    WriteLine("    warning: cannot open " + ConsoleName(path) + " to generate names");
     return list;
   }
   TBuffer bytes;
   if (!ReadWholeFile(&file, &bytes)) {
-    WriteLine("    warning: could not read from " + path + " to generate names");
+    WriteLine("    warning: could not read from " + ConsoleName(path) + " to generate names");
     file.Close();
     return list;
   }
