@@ -133,6 +133,10 @@ std::string_view TNameList::Lookup(uint32_t hash) const {
   return std::string_view();
 }
 
+bool IsNameFileLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\n\r\x1A", 3)) == std::string_view::npos;
+}
+
 bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list) {
   *list = std::make_unique<TNameList>();
   platform::File file;

@@ -62,6 +62,11 @@ class TNameList {
   unsigned slot_shift_ = 32;
 };
 
+// True when |text| can stand as one line of a name file and read back as
+// itself: it holds no LF or CR, at which the reader splits or which it
+// drops, and no 0x1A, at which it stops.
+bool IsNameFileLine(std::string_view text);
+
 // Reads the name file at |path| into |*list| (created empty first). Prints
 // "error: cannot read name file" and returns false when the file cannot be
 // opened. A failure while reading an opened file ends the program.

@@ -91,4 +91,12 @@ TEST(NameList, LoadFromFile) {
   }
 }
 
+TEST(NameList, NameFileLinesHoldNoLineEndOrEndOfFileByte) {
+  EXPECT_TRUE(IsNameFileLine("graphics/a b/\xE9\x1B[2J.tex"));
+  EXPECT_TRUE(IsNameFileLine(""));
+  for (const char* text : {"a\nb", "a\rb", "a\x1A" "b", "\n", "end\r"}) {
+    EXPECT_FALSE(IsNameFileLine(text)) << text;
+  }
+}
+
 }  // namespace packrift

@@ -2,6 +2,7 @@
 #include "extractor/names_output.h"
 
 #include "common/console.h"
+#include "extractor/name_list.h"
 
 namespace packrift {
 
@@ -23,8 +24,10 @@ bool NamesOutput::Create(const std::string& path) {
 }
 
 void NamesOutput::WriteName(std::string_view name) {
+  // Such a line would be split, cut or end the list when read back.
+  if (!IsNameFileLine(name)) return;
   if (to_console_) {
-    WriteLine(name);
+    WriteLine(ConsoleName(name));
     return;
   }
   if (!file_.IsOpen()) return;

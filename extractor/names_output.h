@@ -23,7 +23,8 @@ class NamesOutput {
   // created; the caller reports it.
   bool Create(const std::string& path);
 
-  // Appends |name| as one line. Written nowhere once the file failed.
+  // Appends |name| as one line; a name that a name-file line cannot hold
+  // (IsNameFileLine false) is left out. Written nowhere once the file failed.
   void WriteName(std::string_view name);
 
   // Writes out what is buffered and closes the file. When any write failed,
