@@ -99,9 +99,9 @@ bool IsLink(const std::string& path);
 // dangles).
 std::string RealPath(const std::string& path);
 
-// Removes the name |path|: a link is removed itself, never what it leads to;
-// a directory is removed only when it is a link. False when nothing was
-// removed.
+// Removes the name |path| of a file or link: a link is removed itself,
+// never what it leads to. A directory is never removed; a link to one is
+// removed on POSIX only. False when nothing was removed.
 bool RemoveName(const std::string& path);
 
 // Writes all |size| bytes to standard output or standard error. False when

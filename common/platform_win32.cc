@@ -254,10 +254,10 @@ std::string RealPath(const std::string& path) {
 }
 
 bool RemoveName(const std::string& path) {
-  if (::DeleteFileA(path.c_str())) return true;
-  // A directory link (a junction or directory symbolic link) is removed as
-  // a directory, which takes the link away and leaves its target alone.
-  return IsLink(path) && ::RemoveDirectoryA(path.c_str());
+  // DeleteFileA takes a file link away itself and never removes a
+  // directory. A directory link is left standing: under wine,
+  // RemoveDirectoryA on a Unix link removes the directory it leads to.
+  return ::DeleteFileA(path.c_str()) != 0;
 }
 
 bool WriteStandardOutput(const void* data, size_t size) {
