@@ -148,10 +148,6 @@ class File {
   // directories. Links at |path| are followed.
   bool Create(const std::string& path);
 
-  // Like Create, but opens the file for writing only, so that an existing
-  // file that may be written but not read is replaced as well.
-  bool CreateWriteOnly(const std::string& path);
-
   // Opens |path| with |access|, creating an empty file when the name is
   // free, without truncating a file that is there. A symbolic link at |path|
   // (on Windows: any reparse point) is never followed: the open fails then

@@ -218,12 +218,6 @@ bool File::Create(const std::string& path) {
   return IsOpen();
 }
 
-bool File::CreateWriteOnly(const std::string& path) {
-  Close();
-  handle_ = CreateTruncated(path, O_WRONLY);
-  return IsOpen();
-}
-
 bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link) {
   Close();
   *at_link = false;

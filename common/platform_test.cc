@@ -154,13 +154,18 @@ TEST_F(PlatformTest, ReadAtWantsEveryByte) {
   }
 }
 
-// Create opens for reading and writing, CreateWriteOnly for writing only.
+// Create opens for reading and writing; OpenForOutput with kWriteOnly, then
+// Truncate, for writing only.
 TEST_F(PlatformTest, CreateReplacesAnExistingFile) {
   for (bool write_only : {false, true}) {
-    SCOPED_TRACE(write_only ? "CreateWriteOnly" : "Create");
+    SCOPED_TRACE(write_only ? "OpenForOutput, write only" : "Create");
     WriteFile("out.bin", "a much longer earlier content");
     platform::File file;
-    ASSERT_TRUE(write_only ? file.CreateWriteOnly(Path("out.bin")) : file.Create(Path("out.bin")));
+    bool at_link = false;
+    ASSERT_TRUE(write_only ? file.OpenForOutput(Path("out.bin"), platform::OutputAccess::kWriteOnly,
+                                                &at_link) &&
+                                 file.Truncate()
+                           : file.Create(Path("out.bin")));
     uint64_t size = 1;
     ASSERT_TRUE(file.Size(&size));
     EXPECT_EQ(size, 0u);
@@ -180,7 +185,6 @@ TEST_F(PlatformTest, CreateMakesNoDirectoryAndNoFileOverADirectory) {
   fs::create_directory(dir_ / "sub");
   platform::File file;
   EXPECT_FALSE(file.Create(Path("missing/out.bin")));
-  EXPECT_FALSE(file.CreateWriteOnly(Path("missing/out.bin")));
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
   EXPECT_FALSE(file.Create(Path("sub")));
   EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
