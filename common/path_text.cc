@@ -41,26 +41,30 @@ std::string ResolveDotSegments(std::string_view path) {
   std::string result(path.substr(0, root));
   // Start of each kept segment in |result|, so that ".." can drop the last.
   std::vector<size_t> kept;
-  size_t pos = root;
-  while (pos <= path.size()) {
+  std::string_view segment;
+  for (size_t pos = root; pos < path.size();) {
     size_t end = pos;
     while (end < path.size() && !IsPathSeparator(path[end])) ++end;
-    std::string_view segment = path.substr(pos, end - pos);
-    bool has_separator = end < path.size();
-    if (segment == ".") {
-      // Nothing is kept for ".".
-    } else if (segment == "..") {
+    segment = path.substr(pos, end - pos);
+    if (segment == "..") {
       if (!kept.empty()) {
         result.resize(kept.back());
         kept.pop_back();
       }
-    } else if (!segment.empty() || has_separator) {
+    } else if (!segment.empty() && segment != ".") {
       kept.push_back(result.size());
       result.append(segment);
-      if (has_separator) result.push_back(path[end]);
+      if (end < path.size()) result.push_back(path[end]);
     }
-    if (!has_separator) break;
+    // An empty segment (a run of separators) adds nothing.
     pos = end + 1;
+  }
+  // A path that ends in "." or ".." names the directory before it, so it
+  // loses the separator that would make it a directory path: "d/." is "d".
+  bool ends_in_dot_segment = !path.empty() && !IsPathSeparator(path.back()) &&
+                             (segment == "." || segment == "..");
+  if (ends_in_dot_segment && result.size() > root && IsPathSeparator(result.back())) {
+    result.pop_back();
   }
   return result;
 }

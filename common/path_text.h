@@ -10,9 +10,13 @@
 
 inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-// |path| with "." segments removed and each ".." segment taking away the
-// segment before it (never the root, nor a leading drive name). Separators
-// are kept as written; runs of them are not merged.
+// |path| resolved as GetFullPathNameA resolves the structure of a path:
+// "." segments removed, each ".." segment taking away the segment before it
+// (never the root, nor a leading drive name), runs of separators merged into
+// their first, and a final "." or ".." taking the separator before it along,
+// so that "d/." and "e/f/./." name the files "d" and "e/f". Separators are
+// kept as written. What Windows alone does to names (dropping trailing dots
+// and spaces of a segment) is left to the platform.
 std::string ResolveDotSegments(std::string_view path);
 
 // The text up to and including the last separator of |path| (a colon too

@@ -11,6 +11,11 @@ TEST(PathText, ResolveDotSegments) {
   } cases[] = {
       {"a/b/c", "a/b/c"},      {"a/./b", "a/b"}, {"a/x/../b", "a/b"}, {"/a/../../b", "/b"},
       {"a\\x\\..\\b", "a\\b"}, {"./a", "a"},     {"a/b/", "a/b/"},    {"a/..", ""},
+      // A final "." or ".." takes its separator along; runs of separators
+      // count as one.
+      {"d/.", "d"},            {"e/f/./.", "e/f"}, {"g//.", "g"},      {"g//h", "g/h"},
+      {"a/b/..", "a"},         {"a/b/../", "a/"},  {"d/./", "d/"},     {"a//", "a/"},
+      {"./.", ""},             {"/.", "/"},        {"\\.", "\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.resolved, ResolveDotSegments(c.path)) << c.path;
 }

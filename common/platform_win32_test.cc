@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/path_text.h"
 #include "common/platform.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,41 @@ namespace {
 using Names = std::vector<std::string>;
 
 TEST(Win32Text, LinesEndInCrLf) { EXPECT_EQ("\r\n", platform::kLineEnd); }
+
+// The output names of the extraction tests, resolved by the portable rules
+// (which serve every relative name without ".." in both builds, and every
+// name in the POSIX build) and by the platform (GetFullPathNameA). The two
+// agree, but where Windows alone changes a name: it drops the trailing dots
+// of a segment, which the file system then does on its own when the
+// portable result is opened.
+TEST(Win32Paths, PortableResolutionIsThePlatforms) {
+  struct Case {
+    const char* name;
+    const char* platform_only;  // The platform's answer where it differs.
+  } cases[] = {
+      {"graphics/1280x720/icons/x.tex", nullptr},
+      {"a..b/..c.txt", nullptr},
+      {"./sub/./x.txt", nullptr},
+      {"sub\\deeper\\x.txt", nullptr},
+      {"d/.", nullptr},
+      {"e/f/./.", nullptr},
+      {"g//.", nullptr},
+      {"h//x.txt", nullptr},
+      {"d/./", nullptr},
+      {"a/b/", nullptr},
+      {".../x.txt", "..\\x.txt"},
+      {"a./b.txt", "a\\b.txt"},
+      {"x.txt.", "x.txt"},
+  };
+  std::string current = platform::CurrentDirectory();
+  ASSERT_FALSE(current.empty());
+  for (const Case& c : cases) {
+    std::string portable = ResolveDotSegments(c.name);
+    std::replace(portable.begin(), portable.end(), '/', '\\');
+    std::string expected = current + "\\" + (c.platform_only ? c.platform_only : portable);
+    EXPECT_EQ(platform::FullPathName(c.name), expected) << c.name;
+  }
+}
 
 class Win32SearchTest : public testing::Test {
  protected:

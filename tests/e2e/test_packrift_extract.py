@@ -316,6 +316,11 @@ SAFE_NAME_CASES = [
     ("current-directory segment", "./sub/./x.txt", "sub/x.txt", None),
     ("backslash separators", "sub\\deeper\\x.txt", "sub/deeper/x.txt", None),
     ("drive-like name on POSIX", "C:x.txt", "C:x.txt", "posix"),
+    # A final "." names the directory before it, as a file name.
+    ("final dot segment", "d/.", "d", None),
+    ("final dot segments", "e/f/./.", "e/f", None),
+    ("separator run before a final dot", "g//.", "g", None),
+    ("separator run inside", "h//x.txt", "h/x.txt", None),
 ]
 
 
