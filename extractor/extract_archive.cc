@@ -55,13 +55,14 @@ bool WriteOutput(const std::string& name, const TBuffer& data, DirectoryCache* d
   return true;
 }
 
-void Harvest(const std::string& name, NamesOutput* output) {
+void Harvest(const std::string& name, const TExtractionRun& run) {
+  NamesOutput* output = run.Output;
   if (output == nullptr) return;
   CandidateList candidates;
   if (EndsWith(name, ".xml")) {
-    candidates = HarvestXmlNames(name);
+    candidates = HarvestXmlNames(name, run.Locations);
   } else if (EndsWith(name, ".joey")) {
-    candidates = HarvestScriptNames(name);
+    candidates = HarvestScriptNames(name, run.Locations);
   } else {
     return;
   }
@@ -93,7 +94,9 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
       WriteLine("    decompression error");
     }
   }
-  if (WriteOutput(name, *data, run.Directories)) Harvest(name, run.Output);
+  // A location file that this entry replaces must be read again.
+  if (run.Locations != nullptr) run.Locations->Forget(name);
+  if (WriteOutput(name, *data, run.Directories)) Harvest(name, run);
   // Not kept for the next entry, which may be stored as it is and need only
   // its read buffer.
   buffers->inflated.Release();

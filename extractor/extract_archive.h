@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/platform.h"
 #include "extractor/archive_header.h"
+#include "extractor/graphics_locations.h"
 #include "extractor/name_list.h"
 #include "extractor/names_output.h"
 
@@ -18,6 +19,7 @@ struct TExtractionRun {
   const TNameList* Names = nullptr;       // Null when no name file was given.
   NamesOutput* Output = nullptr;          // Null unless names are generated.
   DirectoryCache* Directories = nullptr;  // The run's own; never null.
+  GraphicsLocations* Locations = nullptr;  // The run's own; null when nothing is harvested.
 };
 
 // Extracts every entry of the archive open in |file|, standing at its

@@ -12,6 +12,7 @@
 #include "extractor/archive_header.h"
 #include "extractor/command_line.h"
 #include "extractor/extract_archive.h"
+#include "extractor/graphics_locations.h"
 #include "extractor/name_list.h"
 #include "extractor/names_output.h"
 
@@ -30,11 +31,13 @@ void Run(const TParamRec& params) {
     return;
   }
   DirectoryCache directories;
+  GraphicsLocations locations(params.AdditionalNameFile);
   TExtractionRun run;
   run.SkipUnknown = params.SkipUnknown;
   run.Names = names.get();
   run.Output = params.GenerateNames ? &output : nullptr;
   run.Directories = &directories;
+  run.Locations = params.GenerateNames ? &locations : nullptr;
   WalkPattern(params.Files, kNotValidArchiveLine,
               [&run](platform::File* file, const std::string& name) {
                 TArchiveHeader header;

@@ -178,12 +178,13 @@ void AddScriptCandidates(std::string_view text, std::string_view prefix, std::st
   ScriptRows(prefix, location, list).Add(text);
 }
 
-CandidateList HarvestScriptNames(const std::string& path) {
+CandidateList HarvestScriptNames(const std::string& path, GraphicsLocations* locations) {
   CandidateList list;
   std::string prefix = GetDirectoryPrefix(path);
   // Looked up before the script is opened: the location file is read even
   // when the script itself cannot be.
-  std::string location = FindGraphicsLocation(path);
+  std::string location =
+      locations != nullptr ? locations->Find(path) : FindGraphicsLocation(path);
   platform::File file;
   if (!OpenForReading(&file, path)) {
     WriteLine("    warning: cannot open " + ConsoleName(path) + " to generate names");

@@ -8,13 +8,15 @@
 #include <string_view>
 
 #include "extractor/candidate_list.h"
+#include "extractor/graphics_locations.h"
 
 namespace packrift {
 
 // The candidate path names built from every string record of the script
 // file at |path|. Prints a warning line and returns an empty list when the
-// file cannot be opened or read.
-CandidateList HarvestScriptNames(const std::string& path);
+// file cannot be opened or read. The graphics location comes from
+// |locations| when given, else from the location file itself.
+CandidateList HarvestScriptNames(const std::string& path, GraphicsLocations* locations = nullptr);
 
 // The parts below are the harvest's own, declared here for its tests.
 

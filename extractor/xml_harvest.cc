@@ -12,6 +12,7 @@
 #include "common/path_text.h"
 #include "common/platform.h"
 #include "common/text.h"
+#include "extractor/graphics_locations.h"
 #include "xml/native_xml.h"
 
 namespace packrift {
@@ -54,6 +55,7 @@ std::string WithForwardSlashes(std::string text) {
 struct Harvest {
   std::string prefix;       // The directory prefix of the harvested file.
   const std::string* path;  // The harvested file, as handed in.
+  GraphicsLocations* locations;  // The run's, or null.
   CandidateList* candidates;
   // The graphics location of |path|, looked up the first time a rule needs
   // it: the location file gives the same answer throughout one harvest.
@@ -112,7 +114,9 @@ void ApplyLocationRule(const TXmlNode& element, Harvest* harvest) {
 
 void ApplyGraphicRule(const TXmlNode& element, Harvest* harvest) {
   if (!harvest->graphics_location) {
-    harvest->graphics_location = FindGraphicsLocation(*harvest->path);
+    harvest->graphics_location = harvest->locations != nullptr
+                                     ? harvest->locations->Find(*harvest->path)
+                                     : FindGraphicsLocation(*harvest->path);
   }
   const std::string& location = *harvest->graphics_location;
   if (location.empty()) return;
@@ -191,13 +195,15 @@ std::string GetDirectoryPrefix(const std::string& path) {
   return prefix;
 }
 
-std::string FindGraphicsLocation(const std::string& path) {
+std::string LocationFilePath(const std::string& path) {
   size_t first = path.find('/');
   if (first == std::string::npos) return std::string();
   size_t second = path.find('/', first + 1);
   if (second == std::string::npos) return std::string();
-  std::string location_file =
-      path.substr(0, second + 1) + path.substr(first + 1, second - first - 1) + ".xml";
+  return path.substr(0, second + 1) + path.substr(first + 1, second - first - 1) + ".xml";
+}
+
+std::string ReadGraphicsLocation(const std::string& location_file) {
   TNativeXml document;
   if (!document.LoadFromFile(location_file)) return std::string();
   const TXmlNode* root = document.Root();
@@ -208,11 +214,16 @@ std::string FindGraphicsLocation(const std::string& path) {
   return std::string();
 }
 
-CandidateList HarvestXmlNames(const std::string& path) {
+std::string FindGraphicsLocation(const std::string& path) {
+  std::string location_file = LocationFilePath(path);
+  return location_file.empty() ? std::string() : ReadGraphicsLocation(location_file);
+}
+
+CandidateList HarvestXmlNames(const std::string& path, GraphicsLocations* locations) {
   CandidateList candidates;
   TNativeXml document;
   if (!document.LoadFromFile(path) || document.Root() == nullptr) return candidates;
-  Harvest harvest{GetDirectoryPrefix(path), &path, &candidates, std::nullopt};
+  Harvest harvest{GetDirectoryPrefix(path), &path, locations, &candidates, std::nullopt};
   WalkXmlNode(*document.Root(), &harvest);
   return candidates;
 }

@@ -14,15 +14,26 @@ namespace packrift {
 // ".." for a level above it. Backslashes come back as "/".
 std::string GetDirectoryPrefix(const std::string& path);
 
-// The graphics location of |path| read from its location file: for a path
-// A/B/rest the file A/B/B.xml, whose root element "location" holds it in its
-// first "graphics-location" node. Empty when there is none, when the path
-// has fewer than two "/", or when the location file cannot be read.
+class GraphicsLocations;
+
+// The location file of |path|: for a path A/B/rest the file A/B/B.xml. Empty
+// when the path has fewer than two "/".
+std::string LocationFilePath(const std::string& path);
+
+// The graphics location that the location file |location_file| holds: the
+// value of the first "graphics-location" node of its root element
+// "location". Empty when there is none or the file cannot be read.
+std::string ReadGraphicsLocation(const std::string& location_file);
+
+// The graphics location of |path| read from its location file; empty when
+// the path has no location file.
 std::string FindGraphicsLocation(const std::string& path);
 
 // The candidate path names that the elements of the XML file at |path| refer
 // to. Empty when the file cannot be read or holds no element. Prints nothing.
-CandidateList HarvestXmlNames(const std::string& path);
+// The graphics location comes from |locations| when given, else from the
+// location file itself.
+CandidateList HarvestXmlNames(const std::string& path, GraphicsLocations* locations = nullptr);
 
 }  // namespace packrift
 

@@ -114,7 +114,33 @@ def harvest_case(id, entries, names_output, args=("/generatenames=out.txt",), st
     return Case(id, ["x.vt7a", "/names=n.txt", *args], stdout, inputs, written)
 
 
+# The same location file written again under another spelling of its path,
+# with another graphics location: each script reads the location file as it
+# stands when the script is extracted.
+NIGHT_FILE = Entry(b"<location><graphics-location>harbour_night</graphics-location></location>",
+                   name="loc/./harbour//harbour.xml")
+NIGHT_FILE_NAMES = [n.replace("harbour_day", "harbour_night") for n in LOCATION_FILE_NAMES]
+
+
+def bell_script(number):
+    return Entry(script(record("bell")), name=f"loc/harbour/bell{number}.joey")
+
+
+def replaced_location_case():
+    case = harvest_case(
+        "location file written and replaced between scripts",
+        [bell_script(1), LOCATION_FILE, bell_script(2), NIGHT_FILE, bell_script(3)],
+        lines(listed(assets("bell")) + LOCATION_FILE_NAMES
+              + listed(assets("bell") + animations("harbour_day", "bell"))
+              + NIGHT_FILE_NAMES + listed(assets("bell") + animations("harbour_night", "bell"))))
+    # Both names are the one file, which holds what was written last.
+    del case.written[NIGHT_FILE.name]
+    case.written[LOCATION_FILE.name] = NIGHT_FILE.data
+    return case
+
+
 HARVEST_CASES = [
+    replaced_location_case(),
     harvest_case("location, globals and top-level scripts", ENTRIES,
                  lines(LOCATION_FILE_NAMES + LOCATION_SCRIPT_NAMES + GLOBALS_SCRIPT_NAMES
                        + TOP_SCRIPT_NAMES)),

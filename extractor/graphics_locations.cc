@@ -1,0 +1,45 @@
+// graphics_locations.cc: the run's graphics locations, kept per location file.
+#include "extractor/graphics_locations.h"
+
+#include "common/path_text.h"
+#include "common/platform.h"
+#include "common/text.h"
+#include "extractor/xml_harvest.h"
+
+namespace packrift {
+
+GraphicsLocations::GraphicsLocations(const std::string& unkept_path)
+    : current_directory_(platform::CurrentDirectory()) {
+  if (!unkept_path.empty()) unkept_key_ = Key(unkept_path);
+}
+
+std::string GraphicsLocations::Key(const std::string& path) const {
+  std::string full = ResolveDotSegments(
+      IsAbsolutePath(path) || current_directory_.empty() ? path : current_directory_ + "/" + path);
+  std::string key;
+  key.reserve(full.size());
+  for (char c : full) {
+    if (IsPathSeparator(c)) {
+      if (!key.empty() && key.back() == '/') continue;
+      c = '/';
+    }
+    key.push_back(c);
+  }
+  return platform::kFileNamesIgnoreCase ? AsciiLower(key) : key;
+}
+
+std::string GraphicsLocations::Find(const std::string& path) {
+  std::string file = LocationFilePath(path);
+  if (file.empty()) return std::string();
+  std::string key = Key(file);
+  if (key == unkept_key_) return ReadGraphicsLocation(file);
+  auto found = known_.find(key);
+  if (found != known_.end()) return found->second;
+  return known_.emplace(std::move(key), ReadGraphicsLocation(file)).first->second;
+}
+
+void GraphicsLocations::Forget(const std::string& path) {
+  if (!known_.empty()) known_.erase(Key(path));
+}
+
+}  // namespace packrift

@@ -1,0 +1,43 @@
+// graphics_locations.h: the graphics locations that one run has read from
+// location files, so that each location file is read once.
+#ifndef EXTRACTOR_GRAPHICS_LOCATIONS_H_
+#define EXTRACTOR_GRAPHICS_LOCATIONS_H_
+
+#include <string>
+#include <unordered_map>
+
+namespace packrift {
+
+// Every harvested XML and script file asks for the graphics location of its
+// location file, and an archive holds hundreds of files beside one location
+// file. The answer, empty ones included, is kept per location file until the
+// run writes that file. Paths are compared as the files they name: resolved
+// against the current directory (which a run never changes), "\" read as
+// "/", runs of separators as one, and A-Z folded where file names ignore
+// letter case.
+class GraphicsLocations {
+ public:
+  // |unkept_path| names a file that the run writes throughout (the names
+  // output); a location file of that name is read every time. Empty when
+  // there is none.
+  explicit GraphicsLocations(const std::string& unkept_path);
+
+  // What FindGraphicsLocation(path) gives, read at most once per location
+  // file between writes of it.
+  std::string Find(const std::string& path);
+
+  // Forgets what was read from the file |path|, which the run is about to
+  // write. Cheap while nothing is kept.
+  void Forget(const std::string& path);
+
+ private:
+  std::string Key(const std::string& path) const;
+
+  std::string current_directory_;
+  std::string unkept_key_;
+  std::unordered_map<std::string, std::string> known_;  // By location file key.
+};
+
+}  // namespace packrift
+
+#endif  // EXTRACTOR_GRAPHICS_LOCATIONS_H_
