@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "tests/deflate_writer.h"
 #include "tests/zlib_stream.h"
 
 namespace {
@@ -34,14 +38,69 @@ bool Inflate(const std::string& stream, size_t expected, std::string* out) {
 
 bool IsLibdeflate() { return std::string(InflateBackendName()) == "libdeflate"; }
 
-// One fixed-Huffman block: the literal "a", then a length symbol with the
-// distance code 0 (one back), then the end of the block; the Adler-32 is
-// that of 259 times "a", what length symbol 285 (258 bytes) gives. Symbols
-// 286 and 287 have a fixed code but stand for no length: zlib refuses them
-// as "invalid literal/length code".
-std::string FixedBlockWithLengthSymbol(int symbol) {
-  const char third = symbol == 285 ? '\x05' : symbol == 286 ? '\x03' : '\x07';
-  return std::string("\x78\x01\x4b\x1c", 4) + third + std::string("\x00\xd9\xa8\x62\x24", 5);
+// What a hand-written block holds: |text| as literals, then, where
+// |length_symbol| is not 0, a match of that length symbol (no extra bits)
+// whose distance codeword is the |distance_bits| low bits of
+// |distance_code|, then the end of the block.
+struct Body {
+  std::string_view text;
+  int length_symbol;
+  uint32_t distance_code;
+  int distance_bits;
+};
+
+void WriteBody(const Body& body, const test::HuffmanCode& litlen, test::BitWriter* out) {
+  for (char c : body.text) litlen.Write(out, static_cast<unsigned char>(c));
+  if (body.length_symbol != 0) {
+    litlen.Write(out, body.length_symbol);
+    out->Code(body.distance_code, body.distance_bits);
+  }
+  litlen.Write(out, 256);
+}
+
+// The deflate data of one block with the fixed codes.
+std::string FixedBlock(const Body& body) {
+  test::BitWriter out;
+  out.Field(1, 1);  // The last block.
+  out.Field(1, 2);  // Fixed codes.
+  WriteBody(body, test::FixedLiteralCode(), &out);
+  return out.Bytes();
+}
+
+// A dynamic block whose literal/length code has two-bit codewords for "a",
+// "b", the end of the block and length 3 (symbol 257), and whose distance
+// code has the code lengths |distance|.
+struct DynamicCodes {
+  int litlen_count;           // HLIT + 257, the literal/length code lengths declared.
+  std::vector<int> distance;  // HDIST + 1 of them.
+  int repeat = 0;             // Not 0: the last code lengths, zeros, written as one
+                              // repeat (symbol 17) of this many zeros,
+  int past = 0;               // of which this many lie past the declared count.
+};
+
+// |count| distance code lengths: one bit for distances 1 and 2, no
+// codeword for the rest.
+std::vector<int> TwoDistances(size_t count) {
+  std::vector<int> lengths(count, 0);
+  lengths[0] = lengths[1] = 1;
+  return lengths;
+}
+
+// The deflate data of one such block.
+std::string DynamicBlock(const DynamicCodes& block, const Body& body) {
+  std::vector<int> litlen(block.litlen_count, 0);
+  for (int symbol : {int{'a'}, int{'b'}, 256, 257}) litlen[symbol] = 2;
+  std::vector<int> lengths = litlen;
+  lengths.insert(lengths.end(), block.distance.begin(), block.distance.end());
+  std::vector<test::LengthSymbol> symbols = test::EachLength(lengths);
+  if (block.repeat > 0) {
+    symbols.resize(symbols.size() - (block.repeat - block.past));
+    symbols.push_back({17, static_cast<uint32_t>(block.repeat - 3)});
+  }
+  test::BitWriter out;
+  test::DynamicHeader(&out, block.litlen_count, static_cast<int>(block.distance.size()), symbols);
+  WriteBody(body, test::HuffmanCode(litlen), &out);
+  return out.Bytes();
 }
 
 }  // namespace
@@ -113,14 +172,67 @@ TEST(InflateToSize, ImpossibleSizeFailsWithoutAllocating) {
   EXPECT_EQ(0u, empty.size());
 }
 
-TEST(InflateToSize, LengthSymbols286And287) {
-  std::string out;
-  ASSERT_TRUE(Inflate(FixedBlockWithLengthSymbol(285), 259, &out)) << InflateBackendName();
-  for (int symbol : {286, 287}) {
-    EXPECT_EQ(IsLibdeflate(), Inflate(FixedBlockWithLengthSymbol(symbol), 259, &out)) << symbol;
-    EXPECT_EQ(IsLibdeflate() ? std::string(259, 'a') : std::string(259, '#'), out) << symbol;
-    // Whatever the backend, a wrong length is refused.
-    EXPECT_FALSE(Inflate(FixedBlockWithLengthSymbol(symbol), 258, &out)) << symbol;
+// The streams that libdeflate reads and zlib refuses, each beside a twin
+// that both read, so that the one difference is the row's point. Every
+// stream carries the Adler-32 of |data|: a backend that accepts it gives
+// exactly |data|, and none accepts another length or a changed check value.
+TEST(InflateToSize, WhereTheBackendsDiffer) {
+  // "ab", then length 3 at distance 2 (distance symbol 1, codeword "1").
+  const Body kAbab = {"ab", 257, 1, 1};
+  const std::string kA259 = std::string(259, 'a');
+  struct Row {
+    const char* what;
+    std::string deflate;
+    std::string data;
+    bool zlib;
+    bool libdeflate;
+  } rows[] = {
+      // Symbols 286 and 287 have a fixed codeword but stand for no length
+      // (zlib: "invalid literal/length code"); libdeflate takes them for
+      // 258, as symbol 285.
+      {"length symbol 285", FixedBlock({"a", 285, 0, 5}), kA259, true, true},
+      {"length symbol 286", FixedBlock({"a", 286, 0, 5}), kA259, false, true},
+      {"length symbol 287", FixedBlock({"a", 287, 0, 5}), kA259, false, true},
+      // HLIT and HDIST can declare 288 and 32 code lengths; zlib takes at
+      // most 286 and 30, the symbols that have a meaning ("too many length
+      // or distance symbols").
+      {"HLIT of 286 codes", DynamicBlock({286, {1, 1}}, kAbab), "ababa", true, true},
+      {"HLIT of 288 codes", DynamicBlock({288, {1, 1}}, kAbab), "ababa", false, true},
+      {"HDIST of 30 codes", DynamicBlock({258, TwoDistances(30)}, kAbab), "ababa", true, true},
+      {"HDIST of 32 codes", DynamicBlock({258, TwoDistances(32)}, kAbab), "ababa", false, true},
+      // A repeat may not run past the code lengths that HLIT and HDIST
+      // declare (zlib: "invalid bit length repeat"); libdeflate drops the
+      // surplus.
+      {"zero repeat up to the declared count", DynamicBlock({258, {1, 1, 0, 0, 0}, 3, 0}, kAbab),
+       "ababa", true, true},
+      {"zero repeat past the declared count", DynamicBlock({258, {1, 1, 0, 0}, 3, 1}, kAbab),
+       "ababa", false, true},
+      // A distance code without codewords (zlib: "invalid distance code"
+      // at the first match); libdeflate reads any one bit as distance
+      // symbol 0, distance 1.
+      {"no distance codes, no match", DynamicBlock({258, {0}}, {"aaa", 0, 0, 0}), "aaa", true,
+       true},
+      {"match against no distance codes", DynamicBlock({258, {0}}, {"a", 257, 0, 1}), "aaaa", false,
+       true},
+      // A distance code of one codeword, "0" (zlib: "invalid distance code"
+      // for "1"); libdeflate reads "1" as the same symbol.
+      {"match with the one distance codeword", DynamicBlock({258, {1}}, {"a", 257, 0, 1}), "aaaa",
+       true, true},
+      {"match with the missing second codeword", DynamicBlock({258, {1}}, {"a", 257, 1, 1}), "aaaa",
+       false, true},
+  };
+  for (const Row& row : rows) {
+    const std::string stream = test::ZlibStreamOf(row.deflate, row.data);
+    const bool expected = IsLibdeflate() ? row.libdeflate : row.zlib;
+    std::string out;
+    EXPECT_EQ(expected, Inflate(stream, row.data.size(), &out)) << row.what;
+    EXPECT_EQ(expected ? row.data : std::string(row.data.size(), '#'), out) << row.what;
+    for (size_t wrong : {row.data.size() - 1, row.data.size() + 1}) {
+      EXPECT_FALSE(Inflate(stream, wrong, &out)) << row.what << ", length " << wrong;
+    }
+    std::string bad_check = stream;
+    bad_check.back() = static_cast<char>(bad_check.back() ^ 1);
+    EXPECT_FALSE(Inflate(bad_check, row.data.size(), &out)) << row.what << ", check value";
   }
 }
 
