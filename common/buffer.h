@@ -55,6 +55,10 @@ class TBuffer {
     return true;
   }
 
+  // Makes the buffer |size| bytes long, |size| at most its length: never
+  // allocates.
+  void Shorten(size_t size) { size_ = std::min(size, size_); }
+
   void Swap(TBuffer& other) {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);

@@ -30,7 +30,7 @@ bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
       libdeflate_zlib_decompress_ex(decompressor, input + input_offset, input_size, work.data(),
                                     expected_size + 1, &consumed, &produced);
   if (result != LIBDEFLATE_SUCCESS || produced != expected_size) return false;
-  work.Resize(expected_size);
+  work.Shorten(expected_size);
   inflate_internal::Deliver(&work, output, output_offset);
   return true;
 }

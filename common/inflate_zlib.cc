@@ -24,7 +24,7 @@ bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
   bool ok = status == Z_STREAM_END && stream.total_out == expected_size;
   inflateEnd(&stream);
   if (!ok) return false;
-  work.Resize(expected_size);
+  work.Shorten(expected_size);
   inflate_internal::Deliver(&work, output, output_offset);
   return true;
 }
