@@ -129,7 +129,9 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // A final path as the system gives it, "\\?\C:\dir" or "\\?\UNC\server\share",
 // in the form that every other routine takes: "C:\dir", "\\server\share".
 std::string WithoutLongPathPrefix(const std::string& path) {
-  if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\" + path.substr(7);
+  // Appended rather than joined with operator+, which GCC's -Wrestrict
+  // misreads here.
+  if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return std::string("\\").append(path, 7);
   if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
   return path;
 }
