@@ -19,6 +19,7 @@ const char* g_program_name = "error";
 std::string* g_sink = nullptr;
 // Set on a terminal: every line is written when it is printed.
 bool g_flush_each_line = false;
+bool g_failed = false;
 
 void Append(const char* data, size_t size) {
   while (size > 0) {
@@ -59,6 +60,13 @@ std::string ConsoleName(std::string_view name) {
   static const bool terminal = platform::StandardOutputIsTerminal();
   return terminal ? MaskControlBytes(name) : std::string(name);
 }
+
+void WriteFailureLine(std::string_view text) {
+  g_failed = true;
+  WriteLine(text);
+}
+
+int RunExitCode() { return g_failed ? kFailureExitCode : kSuccessExitCode; }
 
 void FlushConsole() {
   if (!WriteOutBuffer()) Fatal("cannot write to standard output");

@@ -20,12 +20,24 @@ void WriteLine(std::string_view text);
 // bytes, and with MaskControlBytes applied when it is a terminal.
 std::string ConsoleName(std::string_view name);
 
+// Prints |text| as WriteLine does, as a line that reports a failure: from
+// then on RunExitCode gives kFailureExitCode. Every line that tells of
+// something the run was asked to do and could not is printed this way;
+// warnings and notes are not.
+void WriteFailureLine(std::string_view text);
+
 // Writes out whatever is buffered. Ends the program through Fatal when
 // standard output refuses it.
 void FlushConsole();
 
-// The exit code of a run that Fatal ends.
-constexpr int kFatalExitCode = 1;
+// The exit codes of both programs.
+constexpr int kSuccessExitCode = 0;  // The run did everything it was asked.
+constexpr int kFailureExitCode = 1;  // It went to its end, with failure lines.
+constexpr int kFatalExitCode = 2;    // A usage error, or Fatal ended the run.
+
+// kFailureExitCode once WriteFailureLine has printed a line, else
+// kSuccessExitCode.
+int RunExitCode();
 
 // Writes out the lines buffered so far (dropping them when standard output
 // refuses them), prints "<program>: <message>" as one line on standard error

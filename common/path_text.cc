@@ -111,3 +111,10 @@ bool IsDeviceName(std::string_view segment) {
 bool HasDeviceNameSegment(std::string_view path) {
   return AnySegment(path, IsDeviceName);
 }
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && DirectoryPart(path).size() != path.size()) path += '/';
+  path.append(name);
+  return path;
+}

@@ -44,4 +44,9 @@ bool IsDeviceName(std::string_view segment);
 // True when any segment of |path| (split at "/" and "\") is a device name.
 bool HasDeviceNameSegment(std::string_view path);
 
+// |name| below the directory |directory|: |name| alone when |directory| is
+// empty, else the two joined by one "/" unless |directory| ends in a
+// separator (or a colon that ends a drive name) already.
+std::string JoinPath(std::string_view directory, std::string_view name);
+
 #endif  // COMMON_PATH_TEXT_H_

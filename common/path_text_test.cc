@@ -65,3 +65,12 @@ TEST(PathText, DeviceNameInAnySegment) {
   EXPECT_FALSE(HasDeviceNameSegment("sub/null.txt"));
   EXPECT_FALSE(HasDeviceNameSegment("graphics/1280x720/icons/map.tex"));
 }
+
+TEST(PathText, JoinPath) {
+  EXPECT_EQ("x.tga", JoinPath("", "x.tga"));
+  EXPECT_EQ("out/x.tga", JoinPath("out", "x.tga"));
+  EXPECT_EQ("out/x.tga", JoinPath("out/", "x.tga"));
+  EXPECT_EQ("out\\x.tga", JoinPath("out\\", "x.tga"));
+  EXPECT_EQ("/abs/dir/a/b.xml", JoinPath("/abs/dir", "a/b.xml"));
+  EXPECT_EQ(platform::kColonIsDriveSeparator ? "C:x.tga" : "C:/x.tga", JoinPath("C:", "x.tga"));
+}

@@ -19,7 +19,7 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
                  const ProcessFile& process_file) {
   std::vector<std::string> names;
   if (!platform::FindFiles(pattern, &names) || names.empty()) {
-    WriteLine(NoMatchesLine(pattern));
+    WriteFailureLine(NoMatchesLine(pattern));
     return;
   }
   std::string directory(DirectoryPart(pattern));
@@ -28,10 +28,10 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
     WriteLine(ConsoleName(path));
     platform::File file;
     if (!OpenForReading(&file, path)) {
-      WriteLine(kNotAccessibleLine);
+      WriteFailureLine(kNotAccessibleLine);
       continue;
     }
-    if (!process_file(&file, name)) WriteLine(invalid_file_line);
+    if (!process_file(&file, name)) WriteFailureLine(invalid_file_line);
     file.Close();
   }
 }

@@ -82,6 +82,11 @@ std::string CurrentDirectory();
 // segments resolved; both "/" and "\" count as separators. Empty on failure.
 std::string FullPathName(const std::string& path);
 
+// True when something other than a directory stands at |path|: a file, a
+// device, or a link of any kind, which is not followed (on Windows a link to
+// a directory counts as a directory).
+bool IsFileAt(const std::string& path);
+
 // Creates the directory |path|. True when it was created or a directory of
 // that name exists already.
 bool MakeDirectory(const std::string& path);
@@ -120,7 +125,7 @@ bool StandardOutputIsTerminal();
 // Sets the process up for a run; each program calls it first, before
 // anything is printed or allocated.
 // - POSIX: a closed pipe on standard output shows as a failed write (which
-//   ends the run with exit code 1 and a line on standard error), not as a
+//   ends the run through Fatal, with a line on standard error), not as a
 //   SIGPIPE that kills the process without a word; a write beyond the
 //   process's file-size limit fails like any other write, not by SIGXFSZ;
 //   and the heap keeps freed blocks of up to 32 MiB for reuse instead of
@@ -142,6 +147,12 @@ class File {
   // Opens an existing regular file for reading; other processes may read it
   // but not write it. A directory is never opened. The file stands at 0.
   bool OpenForReading(const std::string& path);
+
+  // Opens |path| for reading to its end, as OpenForReading does, except that
+  // a pipe is opened too (a named one, or one that a shell hands over as
+  // /dev/fd/N), waiting for its writer: for files that are read once from
+  // start to end, such as name files. A directory is never opened.
+  bool OpenStreamForReading(const std::string& path);
 
   // Creates |path| for reading and writing, replacing an existing file with
   // an empty one; other processes may read and write it meanwhile. Makes no

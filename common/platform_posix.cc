@@ -141,6 +141,11 @@ std::string FullPathName(const std::string& path) {
   return ResolveDotSegments(native);
 }
 
+bool IsFileAt(const std::string& path) {
+  struct stat st;
+  return ::lstat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 bool MakeDirectory(const std::string& path) {
   std::string native = NativePath(path);
   if (::mkdir(native.c_str(), 0777) == 0) return true;
@@ -208,6 +213,19 @@ bool File::OpenForReading(const std::string& path) {
   }
   // A device is read as it is meant to be read, waiting for its data.
   if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  handle_ = fd;
+  return true;
+}
+
+bool File::OpenStreamForReading(const std::string& path) {
+  Close();
+  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   handle_ = fd;
   return true;
 }

@@ -208,6 +208,18 @@ TEST_F(PlatformTest, WriteStoresLargeBlocksWhole) {
   EXPECT_TRUE(back == content);
 }
 
+TEST_F(PlatformTest, IsFileAt) {
+  WriteFile("file", "x");
+  WriteFile("empty", "");
+  fs::create_directory(dir_ / "directory");
+  EXPECT_TRUE(platform::IsFileAt(Path("file")));
+  EXPECT_TRUE(platform::IsFileAt(Path("empty")));
+  EXPECT_TRUE(platform::IsFileAt(dir_.string() + "\\file"));
+  EXPECT_FALSE(platform::IsFileAt(Path("directory")));
+  EXPECT_FALSE(platform::IsFileAt(Path("missing")));
+  EXPECT_FALSE(platform::IsFileAt(Path("missing/file")));
+}
+
 TEST_F(PlatformTest, MakeDirectory) {
   WriteFile("file", "x");
   fs::create_directory(dir_ / "existing");

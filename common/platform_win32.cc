@@ -226,6 +226,11 @@ std::string FullPathName(const std::string& path) {
   });
 }
 
+bool IsFileAt(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool MakeDirectory(const std::string& path) {
   if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
   DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -295,6 +300,9 @@ bool File::OpenForReading(const std::string& path) {
   handle_ = reinterpret_cast<intptr_t>(handle);
   return true;
 }
+
+// CreateFileA opens named pipes and consoles as it opens files.
+bool File::OpenStreamForReading(const std::string& path) { return OpenForReading(path); }
 
 bool File::Create(const std::string& path) {
   Close();

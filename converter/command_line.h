@@ -13,18 +13,25 @@ namespace glazemill {
 
 // The converter's parameters, filled once by ParseCommandLine.
 struct TParamRec {
-  std::string Files;  // The TEX file pattern, as typed; empty until given.
+  std::vector<std::string> Files;  // The TEX file patterns, as typed, in order.
+  std::string OutputDirectory;     // After "/outdir="; empty: the current directory.
   bool ShowInfo = false;
+  bool KeepExisting = false;  // "/keep": leave existing TGA files alone.
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and
-// returns the run flags. "/info" is matched after ASCII lower-casing; every
-// other argument, switches included, is positional, and the first one is the
-// pattern. No arguments, or a second positional one, is a usage error, which
-// never comes with kRunFlag. With no arguments |params| is left as it was.
+// returns the run flags. "/info", "/keep", "/outdir=" and the help words (see
+// IsHelpWord) are matched after ASCII lower-casing; every other argument
+// except an empty one, other switches included, is a pattern. A help word
+// asks for the help and nothing else but the banner. Usage errors: "/keep"
+// or "/outdir=" without a pattern, "/outdir=" twice or with no path. With no
+// arguments the result is kUsageFlag alone and |params| is left as it was.
 unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params);
 
 extern const char kUsageLine[];
+
+// The option lines of the help, in the order printed.
+std::vector<OptionHelp> HelpLines();
 
 }  // namespace glazemill
 

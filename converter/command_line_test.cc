@@ -9,30 +9,44 @@
 namespace glazemill {
 namespace {
 
+using Strings = std::vector<std::string>;
+
 struct Case {
-  std::vector<std::string> args;
+  Strings args;
   unsigned flags;
-  std::string files;
+  Strings files;
   bool show_info;
 };
 
-TEST(GlazemillCommandLine, FlagsAndPattern) {
+TEST(GlazemillCommandLine, FlagsAndPatterns) {
+  const unsigned E = kUsageError, H = kUsageFlag | kHelpFlag;
   const Case kCases[] = {
-      {{}, kUsageFlag, "", false},
-      {{"/info"}, kBannerFlag, "", true},
-      {{"/INFO"}, kBannerFlag, "", true},
-      {{"/Info", "/iNfO"}, kBannerFlag, "", true},
-      {{"*.tex"}, kRunFlag, "*.tex", false},
-      {{"Data\\Wall?.TEX", "/info"}, kBannerFlag | kRunFlag, "Data\\Wall?.TEX", true},
-      {{"/info", "C:\\tex\\*"}, kBannerFlag | kRunFlag, "C:\\tex\\*", true},
-      {{"a.tex", "b.tex"}, kUsageFlag, "a.tex", false},
-      {{"/info", "a.tex", "b.tex"}, kBannerFlag | kUsageFlag, "a.tex", true},
-      {{"a.tex", "/info", "b.tex", "c.tex"}, kBannerFlag | kUsageFlag, "a.tex", true},
+      {{}, kUsageFlag, {}, false},
+      {{"/info"}, kBannerFlag, {}, true},
+      {{"/INFO"}, kBannerFlag, {}, true},
+      {{"/Info", "/iNfO"}, kBannerFlag, {}, true},
+      {{"*.tex"}, kRunFlag, {"*.tex"}, false},
+      {{"Data\\Wall?.TEX", "/info"}, kBannerFlag | kRunFlag, {"Data\\Wall?.TEX"}, true},
+      {{"/info", "C:\\tex\\*"}, kBannerFlag | kRunFlag, {"C:\\tex\\*"}, true},
+      {{"a.tex", "b.tex"}, kRunFlag, {"a.tex", "b.tex"}, false},
+      {{"/info", "b.tex", "a.tex"}, kBannerFlag | kRunFlag, {"b.tex", "a.tex"}, true},
+      {{"a.tex", "", "a.tex"}, kRunFlag, {"a.tex", "a.tex"}, false},
       // Unknown switches and near misses are patterns like any other text.
-      {{"/help"}, kRunFlag, "/help", false},
-      {{"/infos"}, kRunFlag, "/infos", false},
-      {{"/info "}, kRunFlag, "/info ", false},
-      {{"/help", "/info"}, kBannerFlag | kRunFlag, "/help", true},
+      {{"/infos"}, kRunFlag, {"/infos"}, false},
+      {{"/info "}, kRunFlag, {"/info "}, false},
+      {{"-help"}, kRunFlag, {"-help"}, false},
+      {{"/foo", "/info"}, kBannerFlag | kRunFlag, {"/foo"}, true},
+      // Help, in any of its words, is all that is done beside the banner.
+      {{"/help"}, H, {}, false},
+      {{"/HELP", "a.tex"}, H, {"a.tex"}, false},
+      {{"a.tex", "/?"}, H, {"a.tex"}, false},
+      {{"-h", "/info"}, kBannerFlag | H, {}, true},
+      {{"--help", "/outdir="}, H, {}, false},
+      {{"/keep"}, E, {}, false},
+      {{"/outdir=img"}, E, {}, false},
+      {{"a.tex", "/outdir="}, E, {"a.tex"}, false},
+      {{"a.tex", "/outdir=x", "/outdir=y"}, E, {"a.tex"}, false},
+      {{"a.tex", "/OUTDIR=Img", "/Keep"}, kRunFlag, {"a.tex"}, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -43,13 +57,22 @@ TEST(GlazemillCommandLine, FlagsAndPattern) {
   }
 }
 
+TEST(GlazemillCommandLine, OptionPathsKeepTheirCase) {
+  TParamRec params;
+  EXPECT_EQ(ParseCommandLine({"/OutDir=My Images", "x.tex", "/KEEP"}, &params), kRunFlag);
+  EXPECT_EQ(params.OutputDirectory, "My Images");
+  EXPECT_TRUE(params.KeepExisting);
+}
+
 TEST(GlazemillCommandLine, StartsFromAnEmptyRecord) {
   TParamRec params;
-  params.Files = "old.tex";
+  params.Files = {"old.tex"};
   params.ShowInfo = true;
+  params.KeepExisting = true;
   EXPECT_EQ(ParseCommandLine({"new.tex"}, &params), kRunFlag);
-  EXPECT_EQ(params.Files, "new.tex");
+  EXPECT_EQ(params.Files, Strings{"new.tex"});
   EXPECT_FALSE(params.ShowInfo);
+  EXPECT_FALSE(params.KeepExisting);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // glazemill_main.cc: Glazemill, which converts TEX textures into TGA images.
 //
-// The run: parse the command line; print the banner, then the usage line, as
-// the flags ask; walk the pattern, converting every TEX file that matches
-// into a TGA file in the current directory. The exit code is 0 on every path
-// that the program reports on standard output.
+// The run: parse the command line; print the banner, then the usage line (and
+// the help), as the flags ask; walk the patterns, converting every TEX file
+// that matches into a TGA file in the output directory. The exit code is 0
+// when every file was converted, 1 when a failure line was printed, 2 after
+// a usage error or a fatal end.
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/console.h"
+#include "common/files.h"
 #include "common/mod_info.h"
+#include "common/path_text.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
@@ -18,13 +22,27 @@
 namespace glazemill {
 namespace {
 
+// Makes the output directory, when one is given, and walks the patterns in
+// order. A directory that cannot be made shows as a failure to write each
+// TGA file.
 void Run(const TParamRec& params) {
-  WalkPattern(params.Files, kNotValidTEXLine, [](platform::File* file, const std::string& name) {
-    TTEXHeader header;
-    if (!ReadTEXHeader(file, &header)) return false;
-    ConvertTEX(file, name, header);
-    return true;
-  });
+  std::unordered_set<std::string> written;
+  TConversionRun run;
+  run.OutputRoot = params.OutputDirectory;
+  run.KeepExisting = params.KeepExisting;
+  run.Written = &written;
+  if (!run.OutputRoot.empty()) {
+    DirectoryCache directories;
+    directories.MakeDirectories(JoinPath(run.OutputRoot, ""));
+  }
+  for (const std::string& pattern : params.Files) {
+    WalkPattern(pattern, kNotValidTEXLine, [&run](platform::File* file, const std::string& name) {
+      TTEXHeader header;
+      if (!ReadTEXHeader(file, &header)) return false;
+      ConvertTEX(file, name, header, run);
+      return true;
+    });
+  }
 }
 
 }  // namespace
@@ -36,8 +54,8 @@ int main(int argc, char** argv) {
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
   if (flags & kBannerFlag) WriteLine(GetOwnVersionBanner());
-  if (flags & kUsageFlag) WriteLine(glazemill::kUsageLine);
+  PrintUsage(flags, glazemill::kUsageLine, glazemill::HelpLines());
   if (flags & kRunFlag) glazemill::Run(params);
   FlushConsole();
-  return 0;
+  return ExitCodeAfter(flags);
 }

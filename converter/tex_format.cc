@@ -10,6 +10,8 @@
 #include "common/console.h"
 #include "common/inflate.h"
 #include "common/path_text.h"
+#include "common/platform.h"
+#include "common/text.h"
 #include "converter/save_tga.h"
 
 namespace glazemill {
@@ -22,6 +24,8 @@ const char kColorDepthWarning[] = "  warning: possibly unsupported color depth";
 const char kReadErrorLine[] = "  read error";
 const char kDecompressionErrorLine[] = "  decompression error";
 const char kDumpErrorLine[] = "  error dumping TGA";
+const char kAlreadyWrittenLine[] = "  output file already written by this run, not overwritten";
+const char kKeptLine[] = "  file exists, kept";
 
 // The size warning (indented by one space only) and the depth warning.
 // The expected size is computed in 32 bits, wrapping as the header field does.
@@ -81,25 +85,38 @@ bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
   return std::memcmp(header->Magic, "RTEX", sizeof(header->Magic)) == 0;
 }
 
-void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header) {
+void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
+                const TConversionRun& run) {
+  // The image goes into the output directory under the bare name. A name
+  // that holds a separator (a POSIX file may be called "..\\x.tex") would
+  // lead elsewhere, so it is refused.
+  std::string output = name + ".tga";
+  std::string key = platform::kFileNamesIgnoreCase ? AsciiLower(output) : output;
+  if (run.Written != nullptr && run.Written->count(key) != 0) {
+    WriteFailureLine(kAlreadyWrittenLine);
+    return;
+  }
+  std::string path = JoinPath(run.OutputRoot, output);
+  if (run.KeepExisting && DirectoryPart(output).empty() && platform::IsFileAt(path)) {
+    WriteLine(kKeptLine);
+    return;
+  }
   PrintWarnings(header);
   TBuffer data;
   if (!ReadData(file, header, &data)) {
-    WriteLine(kReadErrorLine);
+    WriteFailureLine(kReadErrorLine);
     return;
   }
   if (header.PackedSize != 0 && !InflateData(header, &data)) {
     // The packed bytes go on as pixel data, so a TGA file is still made.
-    WriteLine(kDecompressionErrorLine);
+    WriteFailureLine(kDecompressionErrorLine);
   }
   SwapRedAndBlue(data.data(), data.size());
-  // The image goes into the current directory under the bare name. A name
-  // that holds a separator (a POSIX file may be called "..\\x.tex") would
-  // lead elsewhere, so it is refused.
-  std::string output = name + ".tga";
   if (!DirectoryPart(output).empty() ||
-      !WriteTGA(output, header.Width, header.Height, data.data(), data.size())) {
-    WriteLine(kDumpErrorLine);
+      !WriteTGA(path, header.Width, header.Height, data.data(), data.size())) {
+    WriteFailureLine(kDumpErrorLine);
+  } else if (run.Written != nullptr) {
+    run.Written->insert(std::move(key));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "common/platform.h"
 
@@ -36,14 +37,30 @@ extern const char kNotValidTEXLine[];
 // the bytes read.
 bool ReadTEXHeader(platform::File* file, TTEXHeader* header);
 
+// What every file of one conversion run shares, owned by the run driver.
+struct TConversionRun {
+  // The directory the TGA files go into, which exists; empty for the current
+  // directory.
+  std::string OutputRoot;
+  bool KeepExisting = false;  // An existing file at a TGA name is left alone.
+  // The TGA names written so far, as the file system compares names, so
+  // that a second input of the same name does not overwrite the first.
+  std::unordered_set<std::string>* Written = nullptr;
+};
+
 // Converts the TEX file |file|, standing just past its header, into the TGA
-// file |name| + ".tga" in the current directory, printing the warnings and
-// failures of this one file below its path line. |name| has no directory.
-// The data is read in one read, inflated when packed (the packed bytes are
-// converted instead when that fails), channel-swapped in place and written.
-// A file whose data runs past its end gets "  read error", and no TGA file
-// is made or touched.
-void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header);
+// file |name| + ".tga" in the run's output directory, printing the warnings
+// and failures of this one file below its path line. |name| has no
+// directory. A TGA name that the run has written already is not written
+// again ("  output file already written by this run, not overwritten", a
+// failure); with KeepExisting, a file at the TGA name is left as it is
+// ("  file exists, kept"); in either case the TEX file is not read further.
+// Otherwise the data is read in one read, inflated when packed (the packed
+// bytes are converted instead when that fails), channel-swapped in place and
+// written. A file whose data runs past its end gets "  read error", and no
+// TGA file is made or touched.
+void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
+                const TConversionRun& run);
 
 // Turns TEX pixels (red, green, blue, alpha) into TGA pixels (blue, green,
 // red, alpha) in place: exchanges bytes 0 and 2 of every whole 4-byte group

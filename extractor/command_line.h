@@ -11,21 +11,34 @@ namespace packrift {
 
 // The extractor's parameters, filled once by ParseCommandLine.
 struct TParamRec {
-  std::string Files;               // The archive pattern, as typed.
-  std::string NameFile;            // After "/names=".
-  std::string AdditionalNameFile;  // After "/generatenames="; empty: standard output.
+  std::vector<std::string> Files;      // The archive patterns, as typed, in order.
+  std::vector<std::string> NameFiles;  // After each "/names=", in order.
+  std::string AdditionalNameFile;      // After "/generatenames="; empty: standard output.
+  std::string OutputDirectory;         // After "/outdir="; empty: the current directory.
   bool UseNames = false;
   bool GenerateNames = false;
   bool SkipUnknown = false;
   bool ShowInfo = false;
+  bool ListEntries = false;   // "/list": print the directories, read nothing more.
+  bool TestEntries = false;   // "/test": read and inflate, write nothing.
+  bool KeepExisting = false;  // "/keep": leave existing output files alone.
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and
 // returns the run flags. Option words are matched after ASCII lower-casing;
-// their paths keep their case. A usage error never comes with kRunFlag.
+// their paths keep their case. Every other argument except an empty one is a
+// pattern. A help word (see IsHelpWord) asks for the help and nothing else
+// but the banner. Usage errors: "/generatenames=" or "/skipunknown" without
+// "/names="; any option that works on archives without a pattern;
+// "/generatenames=" or "/outdir=" given twice or "/outdir=" with no path;
+// "/list" with "/test"; "/list" or "/test" with "/generatenames=". With no
+// arguments the result is kUsageFlag alone and |params| is left as it was.
 unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params);
 
 extern const char kUsageLine[];
+
+// The option lines of the help, in the order printed.
+std::vector<OptionHelp> HelpLines();
 
 }  // namespace packrift
 

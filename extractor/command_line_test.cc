@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace packrift {
 
 namespace {
@@ -11,47 +14,87 @@ struct Case {
   unsigned flags;
 };
 
+using Strings = std::vector<std::string>;
+
 }  // namespace
 
 TEST(CommandLine, Flags) {
-  const unsigned U = kUsageFlag, B = kBannerFlag, R = kRunFlag;
+  const unsigned U = kUsageFlag, B = kBannerFlag, R = kRunFlag, E = kUsageError,
+                 H = kUsageFlag | kHelpFlag;
   Case cases[] = {
       {{}, U},
       {{"/info"}, B},
       {{"/INFO", "/info"}, B},
       {{"x.vt7a"}, R},
       {{"x.vt7a", "/Info"}, B | R},
-      {{"x.vt7a", "y.vt7a"}, U},
-      {{"/info", "x", "y"}, B | U},
-      {{"x", "/skipunknown"}, U},
-      {{"x", "/generatenames=o.txt"}, U},
-      {{"/names=n.txt"}, U},
+      {{"x.vt7a", "y.vt7a"}, R},
+      {{"/info", "x", "y"}, B | R},
+      {{"x", "/skipunknown"}, E},
+      {{"x", "/generatenames=o.txt"}, E},
+      {{"/names=n.txt"}, E},
       {{"x", "/names=n.txt", "/skipunknown", "/generatenames=o"}, R},
-      {{"x", "/names=a", "/names=b"}, U},
+      {{"x", "/names=a", "/names=b"}, R},
       {{"x", "/names=", "/names=b"}, R},
-      {{"x", "/names=n", "/generatenames=a", "/generatenames=b"}, U},
+      {{"x", "/names=n", "/generatenames=a", "/generatenames=b"}, E},
       {{"/skipunknownx"}, R},
-      {{"/foo", "x"}, U},
+      {{"/foo", "x"}, R},
+      {{"x", "/list"}, R},
+      {{"x", "/TEST", "/names=n", "/skipunknown"}, R},
+      {{"x", "/list", "/test"}, E},
+      {{"x", "/list", "/names=n", "/generatenames=o"}, E},
+      {{"x", "/test", "/names=n", "/generatenames="}, E},
+      {{"/list"}, E},
+      {{"/keep"}, E},
+      {{"/outdir=out"}, E},
+      {{"x", "/outdir=out", "/keep"}, R},
+      {{"x", "/outdir="}, E},
+      {{"x", "/outdir=a", "/outdir=b"}, E},
+      {{"/help"}, H},
+      {{"/?"}, H},
+      {{"-h"}, H},
+      {{"--HELP"}, H},
+      {{"x", "y", "/help"}, H},
+      {{"/skipunknown", "--help"}, H},
+      {{"/info", "-h"}, B | H},
+      {{"-help"}, R},
+      {{""}, 0},
+      {{"", "x"}, R},
   };
   for (const Case& c : cases) {
     TParamRec params;
-    std::string joined;
-    for (const auto& a : c.args) joined += a + " ";
-    EXPECT_EQ(c.flags, ParseCommandLine(c.args, &params)) << joined;
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(c.flags, ParseCommandLine(c.args, &params));
   }
 }
 
 TEST(CommandLine, PathsKeepTheirCase) {
   TParamRec params;
-  ParseCommandLine({"/NAMES=My Names.TXT", "Data/*.VT7A", "/GenerateNames=", "/SKIPUNKNOWN"},
+  ParseCommandLine({"/NAMES=My Names.TXT", "Data/*.VT7A", "/GenerateNames=", "/SKIPUNKNOWN",
+                    "/OutDir=Out Dir", "/KEEP"},
                    &params);
-  EXPECT_EQ("Data/*.VT7A", params.Files);
-  EXPECT_EQ("My Names.TXT", params.NameFile);
+  EXPECT_EQ(Strings{"Data/*.VT7A"}, params.Files);
+  EXPECT_EQ(Strings{"My Names.TXT"}, params.NameFiles);
   EXPECT_EQ("", params.AdditionalNameFile);
+  EXPECT_EQ("Out Dir", params.OutputDirectory);
   EXPECT_TRUE(params.UseNames);
   EXPECT_TRUE(params.GenerateNames);
   EXPECT_TRUE(params.SkipUnknown);
+  EXPECT_TRUE(params.KeepExisting);
   EXPECT_FALSE(params.ShowInfo);
+  EXPECT_FALSE(params.ListEntries);
+  EXPECT_FALSE(params.TestEntries);
+}
+
+TEST(CommandLine, PatternsAndNameFilesInTheirOrder) {
+  TParamRec params;
+  ParseCommandLine({"b/*", "/names=2.txt", "a/*", "", "/names=", "/names=1.txt", "/LIST", "b/*"},
+                   &params);
+  EXPECT_EQ((Strings{"b/*", "a/*", "b/*"}), params.Files);
+  // An empty "/names=" is replaced by the next one; as the last, it stays.
+  EXPECT_EQ((Strings{"2.txt", "1.txt"}), params.NameFiles);
+  EXPECT_TRUE(params.ListEntries);
+  ParseCommandLine({"x", "/names=1.txt", "/names="}, &params);
+  EXPECT_EQ((Strings{"1.txt", ""}), params.NameFiles);
 }
 
 }  // namespace packrift

@@ -9,6 +9,8 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/inflate.h"
+#include "common/path_text.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "extractor/candidate_list.h"
 #include "extractor/output_name.h"
@@ -45,28 +47,56 @@ bool ReadStored(platform::File* file, uint64_t file_size, const TDirEntry& entry
 bool WriteOutput(const std::string& name, const TBuffer& data, DirectoryCache* directories) {
   platform::File out;
   if (!CreateForWriting(&out, name, directories)) {
-    WriteLine("    error opening output file");
+    WriteFailureLine("    error opening output file");
     return false;
   }
   bool written = data.size() == 0 || out.Write(data.data(), data.size());
   // A close that fails can lose what the write handed over.
   if (!out.Close()) written = false;
-  if (!written) WriteLine("    write error");
+  if (!written) WriteFailureLine("    write error");
   return true;
 }
 
+// Harvests the file just written as |name| below the run's output root.
 void Harvest(const std::string& name, const TExtractionRun& run) {
   NamesOutput* output = run.Output;
   if (output == nullptr) return;
   CandidateList candidates;
   if (EndsWith(name, ".xml")) {
-    candidates = HarvestXmlNames(name, run.Locations);
+    candidates = HarvestXmlNames(name, run.OutputRoot, run.Locations);
   } else if (EndsWith(name, ".joey")) {
-    candidates = HarvestScriptNames(name, run.Locations);
+    candidates = HarvestScriptNames(name, run.OutputRoot, run.Locations);
   } else {
     return;
   }
   candidates.ForEach([output](std::string_view candidate) { output->WriteName(candidate); });
+}
+
+// The line of |entry| in a list: two spaces, the hash key, the unpacked
+// size, the stored size ("-" for data stored as it is) and the name, last so
+// that a name with spaces stays whole.
+std::string ListLine(const TDirEntry& entry, const std::string& name) {
+  std::string stored = entry.PackedSize != 0 ? std::to_string(entry.PackedSize) : "-";
+  return "  " + HexKey(entry.Hash) + " " + std::to_string(entry.Size) + " " + stored + " " +
+         ConsoleName(name);
+}
+
+// Reads the stored bytes of |entry| and inflates them when they are packed,
+// printing the entry's failure line. Null after a read error; otherwise the
+// bytes an extraction writes: the packed ones after a decompression error.
+const TBuffer* LoadEntry(platform::File* file, uint64_t file_size, const TDirEntry& entry,
+                         EntryBuffers* buffers) {
+  if (!ReadStored(file, file_size, entry, &buffers->stored)) {
+    WriteFailureLine("    read error");
+    return nullptr;
+  }
+  if (entry.PackedSize == 0) return &buffers->stored;
+  if (InflateToSize(buffers->stored.data(), 0, buffers->stored.size(), &buffers->inflated, 0,
+                    entry.Size)) {
+    return &buffers->inflated;
+  }
+  WriteFailureLine("    decompression error");
+  return &buffers->stored;
 }
 
 void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& archive_name,
@@ -76,27 +106,28 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
     if (run.SkipUnknown) return;
     name = FallbackName(archive_name, entry.Hash);
   }
+  if (run.Action == TEntryAction::kList) {
+    WriteLine(ListLine(entry, name));
+    return;
+  }
   WriteLine("  " + HexKey(entry.Hash) + " " + ConsoleName(name));
   if (!IsSafeOutputName(name)) {
-    WriteLine(kUnsafeOutputNameLine);
+    WriteFailureLine(kUnsafeOutputNameLine);
     return;
   }
-  if (!ReadStored(file, file_size, entry, &buffers->stored)) {
-    WriteLine("    read error");
+  bool extract = run.Action == TEntryAction::kExtract;
+  std::string path = JoinPath(run.OutputRoot, name);
+  // A kept file is not read either: nothing of the entry would be used.
+  if (extract && run.KeepExisting && platform::IsFileAt(path)) {
+    WriteLine("    file exists, kept");
     return;
   }
-  const TBuffer* data = &buffers->stored;
-  if (entry.PackedSize != 0) {
-    if (InflateToSize(buffers->stored.data(), 0, buffers->stored.size(), &buffers->inflated, 0,
-                      entry.Size)) {
-      data = &buffers->inflated;
-    } else {
-      WriteLine("    decompression error");
-    }
+  const TBuffer* data = LoadEntry(file, file_size, entry, buffers);
+  if (data != nullptr && extract) {
+    // A location file that this entry replaces must be read again.
+    if (run.Locations != nullptr) run.Locations->Forget(path);
+    if (WriteOutput(path, *data, run.Directories)) Harvest(name, run);
   }
-  // A location file that this entry replaces must be read again.
-  if (run.Locations != nullptr) run.Locations->Forget(name);
-  if (WriteOutput(name, *data, run.Directories)) Harvest(name, run);
   // Not kept for the next entry, which may be stored as it is and need only
   // its read buffer.
   buffers->inflated.Release();
@@ -113,7 +144,7 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
   TDirEntries entries;
   uint64_t file_size = 0;
   if (!ReadDirectory(file, header, &entries) || !file->Size(&file_size)) {
-    WriteLine("  error reading structures");
+    WriteFailureLine("  error reading structures");
     return;
   }
   EntryBuffers buffers;

@@ -13,18 +13,33 @@
 
 namespace packrift {
 
+// What a run does with each entry of an archive.
+enum class TEntryAction {
+  kExtract,  // Read, inflate, write (and harvest) it.
+  kList,     // Print its line of the list; read nothing beyond the directory.
+  kTest,     // Read and inflate it as an extraction would; write nothing.
+};
+
 // What every archive of one run shares, owned by the run driver.
 struct TExtractionRun {
+  TEntryAction Action = TEntryAction::kExtract;
   bool SkipUnknown = false;
+  bool KeepExisting = false;  // An existing file at an output name is left alone.
+  // The directory that output names (and fallback names) are resolved
+  // against and confined to; empty for the current directory.
+  std::string OutputRoot;
   const TNameList* Names = nullptr;       // Null when no name file was given.
   NamesOutput* Output = nullptr;          // Null unless names are generated.
   DirectoryCache* Directories = nullptr;  // The run's own; never null.
   GraphicsLocations* Locations = nullptr;  // The run's own; null when nothing is harvested.
 };
 
-// Extracts every entry of the archive open in |file|, standing at its
-// directory, printing a progress line per entry and a line per failure.
-// |archive_name| is the archive's file name without directory.
+// Works through every entry of the archive open in |file|, standing at its
+// directory, as |run| asks: extracting or testing, it prints a progress line
+// per entry and a line per failure; listing, one line per entry:
+// "  KEY SIZE STORED NAME", STORED being the packed size or "-" for an entry
+// stored as it is. |archive_name| is the archive's file name without
+// directory.
 void ExtractArchive(platform::File* file, const std::string& archive_name,
                     const TArchiveHeader& header, const TExtractionRun& run);
 

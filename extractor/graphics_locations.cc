@@ -8,8 +8,8 @@
 
 namespace packrift {
 
-GraphicsLocations::GraphicsLocations(const std::string& unkept_path)
-    : current_directory_(platform::CurrentDirectory()) {
+GraphicsLocations::GraphicsLocations(const std::string& unkept_path, const std::string& root)
+    : current_directory_(platform::CurrentDirectory()), root_(root) {
   if (!unkept_path.empty()) unkept_key_ = Key(unkept_path);
 }
 
@@ -28,9 +28,10 @@ std::string GraphicsLocations::Key(const std::string& path) const {
   return platform::kFileNamesIgnoreCase ? AsciiLower(key) : key;
 }
 
-std::string GraphicsLocations::Find(const std::string& path) {
-  std::string file = LocationFilePath(path);
-  if (file.empty()) return std::string();
+std::string GraphicsLocations::Find(const std::string& name) {
+  std::string location_file = LocationFilePath(name);
+  if (location_file.empty()) return std::string();
+  std::string file = JoinPath(root_, location_file);
   std::string key = Key(file);
   if (key == unkept_key_) return ReadGraphicsLocation(file);
   auto found = known_.find(key);

@@ -19,12 +19,14 @@ class GraphicsLocations {
  public:
   // |unkept_path| names a file that the run writes throughout (the names
   // output); a location file of that name is read every time. Empty when
-  // there is none.
-  explicit GraphicsLocations(const std::string& unkept_path);
+  // there is none. The harvested files lie below |root| (the current
+  // directory when empty).
+  explicit GraphicsLocations(const std::string& unkept_path,
+                             const std::string& root = std::string());
 
-  // What FindGraphicsLocation(path) gives, read at most once per location
-  // file between writes of it.
-  std::string Find(const std::string& path);
+  // What FindGraphicsLocation(name, root) gives, read at most once per
+  // location file between writes of it.
+  std::string Find(const std::string& name);
 
   // Forgets what was read from the file |path|, which the run is about to
   // write. Cheap while nothing is kept.
@@ -34,6 +36,7 @@ class GraphicsLocations {
   std::string Key(const std::string& path) const;
 
   std::string current_directory_;
+  std::string root_;
   std::string unkept_key_;
   std::unordered_map<std::string, std::string> known_;  // By location file key.
 };

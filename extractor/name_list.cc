@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/platform.h"
+#include "extractor/name_file_text.h"
 #include "extractor/name_hash.h"
 
 namespace packrift {
@@ -137,17 +138,26 @@ bool IsNameFileLine(std::string_view text) {
   return text.find_first_of(std::string_view("\n\r\x1A", 3)) == std::string_view::npos;
 }
 
-bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list) {
+bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list) {
   *list = std::make_unique<TNameList>();
-  platform::File file;
-  // An empty path names no file; it is not left to the platform to guess.
-  if (path.empty() || !OpenForReading(&file, path)) {
-    WriteLine(kCannotReadLine);
-    return false;
-  }
   TBuffer text;
-  if (!ReadWholeFile(&file, &text)) Fatal("error reading the name file");
-  file.Close();
+  for (const std::string& path : paths) {
+    platform::File file;
+    // An empty path names no file; it is not left to the platform to guess.
+    if (path.empty() || !file.OpenStreamForReading(path)) {
+      WriteFailureLine(kCannotReadLine);
+      return false;
+    }
+    TBuffer bytes;
+    if (!ReadWholeFile(&file, &bytes)) Fatal("error reading the name file");
+    file.Close();
+    DecodeNameFileText(&bytes);
+    if (text.size() == 0) {
+      text.Swap(bytes);
+    } else {
+      AppendNameFileText(&text, bytes);
+    }
+  }
   (*list)->Parse(std::move(text));
   return true;
 }

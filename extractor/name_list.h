@@ -67,10 +67,13 @@ class TNameList {
 // drops, and no 0x1A, at which it stops.
 bool IsNameFileLine(std::string_view text);
 
-// Reads the name file at |path| into |*list| (created empty first). Prints
-// "error: cannot read name file" and returns false when the file cannot be
+// Reads the name files at |paths|, in order, into |*list| (created empty
+// first), as one list: their texts (see DecodeNameFileText) follow one
+// another, each file's last line ended, so a later line wins over an earlier
+// one of any file. A name file may be a pipe, read to its end. Prints
+// "error: cannot read name file" and returns false when a file cannot be
 // opened. A failure while reading an opened file ends the program.
-bool LoadNameList(const std::string& path, std::unique_ptr<TNameList>* list);
+bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list);
 
 // The path name stored under |hash|, or empty text when |list| is null.
 std::string_view LookupName(const TNameList* list, uint32_t hash);

@@ -76,7 +76,7 @@ TEST(NameList, LoadFromFile) {
   std::unique_ptr<TNameList> list;
   {
     test::CapturedConsole console;
-    ASSERT_TRUE(LoadNameList("names.txt", &list));
+    ASSERT_TRUE(LoadNameList({"names.txt"}, &list));
     EXPECT_EQ("", console.Text());
   }
   EXPECT_EQ("abc", LookupName(list.get(), 0x1998F2));
@@ -84,7 +84,7 @@ TEST(NameList, LoadFromFile) {
   std::filesystem::create_directory("dir");
   for (const char* unreadable : {"missing.txt", "dir", ""}) {
     test::CapturedConsole console;
-    EXPECT_FALSE(LoadNameList(unreadable, &list));
+    EXPECT_FALSE(LoadNameList({"names.txt", unreadable}, &list));
     EXPECT_EQ("error: cannot read name file\n", console.Text()) << unreadable;
     ASSERT_NE(nullptr, list);  // Created even when the file cannot be read.
     EXPECT_EQ(0u, list->size());

@@ -47,7 +47,7 @@ void NamesOutput::Close() {
   if (!file_.IsOpen()) return;
   Flush();
   if (!file_.Close()) failed_ = true;
-  if (failed_) WriteLine("error writing to " + path_);
+  if (failed_) WriteFailureLine("error writing to " + path_);
 }
 
 }  // namespace packrift

@@ -19,32 +19,44 @@
 namespace packrift {
 namespace {
 
+TEntryAction ActionOf(const TParamRec& params) {
+  if (params.ListEntries) return TEntryAction::kList;
+  if (params.TestEntries) return TEntryAction::kTest;
+  return TEntryAction::kExtract;
+}
+
 // Loads the name list and creates the names output file as the parameters
-// ask, then walks the pattern. Returns early, extracting nothing, when the
-// name file cannot be read or the names output file cannot be created.
+// ask, then walks the patterns in order. Returns early, extracting nothing,
+// when a name file cannot be read or the names output file cannot be
+// created.
 void Run(const TParamRec& params) {
   std::unique_ptr<TNameList> names;
-  if (params.UseNames && !LoadNameList(params.NameFile, &names)) return;
+  if (params.UseNames && !LoadNameList(params.NameFiles, &names)) return;
   NamesOutput output;
   if (params.GenerateNames && !output.Create(params.AdditionalNameFile)) {
-    WriteLine("error writing to " + params.AdditionalNameFile);
+    WriteFailureLine("error writing to " + params.AdditionalNameFile);
     return;
   }
   DirectoryCache directories;
-  GraphicsLocations locations(params.AdditionalNameFile);
+  GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
   TExtractionRun run;
+  run.Action = ActionOf(params);
   run.SkipUnknown = params.SkipUnknown;
+  run.KeepExisting = params.KeepExisting;
+  run.OutputRoot = params.OutputDirectory;
   run.Names = names.get();
   run.Output = params.GenerateNames ? &output : nullptr;
   run.Directories = &directories;
   run.Locations = params.GenerateNames ? &locations : nullptr;
-  WalkPattern(params.Files, kNotValidArchiveLine,
-              [&run](platform::File* file, const std::string& name) {
-                TArchiveHeader header;
-                if (!ReadArchiveHeader(file, &header)) return false;
-                ExtractArchive(file, name, header, run);
-                return true;
-              });
+  for (const std::string& pattern : params.Files) {
+    WalkPattern(pattern, kNotValidArchiveLine,
+                [&run](platform::File* file, const std::string& name) {
+                  TArchiveHeader header;
+                  if (!ReadArchiveHeader(file, &header)) return false;
+                  ExtractArchive(file, name, header, run);
+                  return true;
+                });
+  }
   output.Close();
 }
 
@@ -57,8 +69,8 @@ int main(int argc, char** argv) {
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
   if (flags & kBannerFlag) WriteLine(GetOwnVersionBanner());
-  if (flags & kUsageFlag) WriteLine(packrift::kUsageLine);
+  PrintUsage(flags, packrift::kUsageLine, packrift::HelpLines());
   if (flags & kRunFlag) packrift::Run(params);
   FlushConsole();
-  return 0;
+  return ExitCodeAfter(flags);
 }

@@ -11,6 +11,7 @@
 
 #include "common/buffer.h"
 #include "common/console.h"
+#include "common/path_text.h"
 #include "common/files.h"
 #include "common/platform.h"
 #include "common/text.h"
@@ -178,13 +179,15 @@ void AddScriptCandidates(std::string_view text, std::string_view prefix, std::st
   ScriptRows(prefix, location, list).Add(text);
 }
 
-CandidateList HarvestScriptNames(const std::string& path, GraphicsLocations* locations) {
+CandidateList HarvestScriptNames(const std::string& name, const std::string& root,
+                                 GraphicsLocations* locations) {
   CandidateList list;
-  std::string prefix = GetDirectoryPrefix(path);
+  std::string path = JoinPath(root, name);
+  std::string prefix = GetDirectoryPrefix(path, root);
   // Looked up before the script is opened: the location file is read even
   // when the script itself cannot be.
   std::string location =
-      locations != nullptr ? locations->Find(path) : FindGraphicsLocation(path);
+      locations != nullptr ? locations->Find(name) : FindGraphicsLocation(name, root);
   platform::File file;
   if (!OpenForReading(&file, path)) {
     WriteLine("    warning: cannot open " + ConsoleName(path) + " to generate names");

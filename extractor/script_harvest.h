@@ -13,10 +13,13 @@
 namespace packrift {
 
 // The candidate path names built from every string record of the script
-// file at |path|. Prints a warning line and returns an empty list when the
-// file cannot be opened or read. The graphics location comes from
-// |locations| when given, else from the location file itself.
-CandidateList HarvestScriptNames(const std::string& path, GraphicsLocations* locations = nullptr);
+// file |name| below the directory |root| (the current directory when empty),
+// as paths relative to |root|. Prints a warning line with the script's path
+// and returns an empty list when the file cannot be opened or read. The
+// graphics location comes from |locations| (which must serve the same |root|)
+// when given, else from the location file itself.
+CandidateList HarvestScriptNames(const std::string& name, const std::string& root = std::string(),
+                                 GraphicsLocations* locations = nullptr);
 
 // The parts below are the harvest's own, declared here for its tests.
 

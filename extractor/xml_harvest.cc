@@ -54,10 +54,11 @@ std::string WithForwardSlashes(std::string text) {
 // What the rules of one harvest share.
 struct Harvest {
   std::string prefix;       // The directory prefix of the harvested file.
-  const std::string* path;  // The harvested file, as handed in.
+  const std::string* name;        // The harvested file, as handed in, below root.
+  const std::string* root;
   GraphicsLocations* locations;  // The run's, or null.
   CandidateList* candidates;
-  // The graphics location of |path|, looked up the first time a rule needs
+  // The graphics location of |name|, looked up the first time a rule needs
   // it: the location file gives the same answer throughout one harvest.
   std::optional<std::string> graphics_location;
 };
@@ -115,8 +116,8 @@ void ApplyLocationRule(const TXmlNode& element, Harvest* harvest) {
 void ApplyGraphicRule(const TXmlNode& element, Harvest* harvest) {
   if (!harvest->graphics_location) {
     harvest->graphics_location = harvest->locations != nullptr
-                                     ? harvest->locations->Find(*harvest->path)
-                                     : FindGraphicsLocation(*harvest->path);
+                                     ? harvest->locations->Find(*harvest->name)
+                                     : FindGraphicsLocation(*harvest->name, *harvest->root);
   }
   const std::string& location = *harvest->graphics_location;
   if (location.empty()) return;
@@ -169,25 +170,25 @@ void WalkXmlNode(const TXmlNode& root, Harvest* harvest) {
 
 }  // namespace
 
-std::string GetDirectoryPrefix(const std::string& path) {
+std::string GetDirectoryPrefix(const std::string& path, const std::string& base) {
   std::string full = platform::FullPathName(path);
-  std::string current = platform::CurrentDirectory();
-  // Without a current directory the path's own directory part is the best
-  // that can be said: the path is relative to it anyway.
+  std::string current = base.empty() ? platform::CurrentDirectory() : platform::FullPathName(base);
+  // Without a base directory the path's own directory part is the best that
+  // can be said.
   if (full.empty() || current.empty()) return WithForwardSlashes(std::string(DirectoryPart(path)));
   std::string_view directory = DirectoryPart(full);
   if (CompareIgnoringAsciiCase(DriveName(directory), DriveName(current)) != 0) {
     return WithForwardSlashes(std::string(directory));  // Another drive: stays absolute.
   }
   std::vector<std::string_view> target = DirectoryNames(directory);
-  std::vector<std::string_view> base = DirectoryNames(current);
+  std::vector<std::string_view> from = DirectoryNames(current);
   size_t common = 0;
-  while (common < target.size() && common < base.size() &&
-         SameFileName(target[common], base[common])) {
+  while (common < target.size() && common < from.size() &&
+         SameFileName(target[common], from[common])) {
     ++common;
   }
   std::string prefix;
-  for (size_t i = common; i < base.size(); ++i) prefix += "../";
+  for (size_t i = common; i < from.size(); ++i) prefix += "../";
   for (size_t i = common; i < target.size(); ++i) {
     prefix.append(target[i]);
     prefix += '/';
@@ -195,35 +196,39 @@ std::string GetDirectoryPrefix(const std::string& path) {
   return prefix;
 }
 
-std::string LocationFilePath(const std::string& path) {
-  size_t first = path.find('/');
+std::string LocationFilePath(const std::string& name) {
+  size_t first = name.find('/');
   if (first == std::string::npos) return std::string();
-  size_t second = path.find('/', first + 1);
+  size_t second = name.find('/', first + 1);
   if (second == std::string::npos) return std::string();
-  return path.substr(0, second + 1) + path.substr(first + 1, second - first - 1) + ".xml";
+  return name.substr(0, second + 1) + name.substr(first + 1, second - first - 1) + ".xml";
 }
 
 std::string ReadGraphicsLocation(const std::string& location_file) {
   TNativeXml document;
   if (!document.LoadFromFile(location_file)) return std::string();
-  const TXmlNode* root = document.Root();
-  if (root == nullptr || root->Name() != "location") return std::string();
-  for (const TXmlNode* node : root->Nodes()) {
+  const TXmlNode* location = document.Root();
+  if (location == nullptr || location->Name() != "location") return std::string();
+  for (const TXmlNode* node : location->Nodes()) {
     if (node->Name() == "graphics-location") return node->Value();
   }
   return std::string();
 }
 
-std::string FindGraphicsLocation(const std::string& path) {
-  std::string location_file = LocationFilePath(path);
-  return location_file.empty() ? std::string() : ReadGraphicsLocation(location_file);
+std::string FindGraphicsLocation(const std::string& name, const std::string& root) {
+  std::string location_file = LocationFilePath(name);
+  return location_file.empty() ? std::string()
+                               : ReadGraphicsLocation(JoinPath(root, location_file));
 }
 
-CandidateList HarvestXmlNames(const std::string& path, GraphicsLocations* locations) {
+CandidateList HarvestXmlNames(const std::string& name, const std::string& root,
+                              GraphicsLocations* locations) {
   CandidateList candidates;
   TNativeXml document;
+  std::string path = JoinPath(root, name);
   if (!document.LoadFromFile(path) || document.Root() == nullptr) return candidates;
-  Harvest harvest{GetDirectoryPrefix(path), &path, locations, &candidates, std::nullopt};
+  Harvest harvest{GetDirectoryPrefix(path, root), &name, &root, locations, &candidates,
+                  std::nullopt};
   WalkXmlNode(*document.Root(), &harvest);
   return candidates;
 }

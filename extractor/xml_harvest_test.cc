@@ -67,6 +67,25 @@ TEST_F(DirectoryPrefix, AnotherDriveStaysAbsolute) {
   EXPECT_EQ(GetDirectoryPrefix(path), std::string(1, drive) + ":/x/");
 }
 
+TEST_F(DirectoryPrefix, RelativeToAnotherBase) {
+  const struct {
+    const char* path;
+    const char* base;
+    const char* prefix;
+  } kCases[] = {
+      {"out/location/harbour/objects.xml", "out", "location/harbour/"},
+      {"out/objects.xml", "out/", ""},
+      {"out\\a\\objects.xml", "out", "a/"},
+      {"a/objects.xml", "out", "../a/"},
+      {"../../work/here/out/a/objects.xml", "out", "a/"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(GetDirectoryPrefix(c.path, c.base), c.prefix) << c.path << " from " << c.base;
+  }
+  std::string base = (std::filesystem::current_path() / "deep" / "out").string();
+  EXPECT_EQ(GetDirectoryPrefix("deep/out/a/b.xml", base), "a/");
+}
+
 // ---- Harvest ---------------------------------------------------------------
 
 const char kHarvested[] = "loc/harbour/objects.xml";
@@ -298,6 +317,22 @@ TEST(XmlHarvest, FindGraphicsLocation) {
   }
   test::WriteFile("c/b/b.xml", "<location>\n<graphics-location> g </graphics-location></location>");
   EXPECT_EQ(FindGraphicsLocation("c/b/x.xml"), "g");  // An element's value is its trimmed text.
+}
+
+TEST(XmlHarvest, BelowAnOutputRoot) {
+  // Written below out/, the file names what lies below out/, and its
+  // location file is the one below out/ too.
+  test::ScopedTempDir dir;
+  const std::string a = "graphics/1280x720/location/harbour_gfx/animation/";
+  test::WriteFile("out/loc/harbour/harbour.xml",
+                  "<location><graphics-location>harbour_gfx</graphics-location></location>");
+  test::WriteFile("loc/harbour/harbour.xml",
+                  "<location><graphics-location>elsewhere</graphics-location></location>");
+  test::WriteFile("out/loc/harbour/objects.xml", "<r><graphic name=\"gull\"/><object>x</object></r>");
+  EXPECT_EQ(Entries(HarvestXmlNames("loc/harbour/objects.xml", "out")),
+            Names({a + "gull.stream", a + "gull.tex", a + "gull.xml", "loc/harbour/x.xml"}));
+  EXPECT_EQ(FindGraphicsLocation("loc/harbour/objects.xml", "out"), "harbour_gfx");
+  EXPECT_EQ(FindGraphicsLocation("loc/harbour/objects.xml"), "elsewhere");
 }
 
 }  // namespace

@@ -274,6 +274,29 @@ def no_matches(pattern: Text) -> bytes:
     return b'No matches for "' + as_bytes(pattern) + b'"'
 
 
+# --- Exit codes ---------------------------------------------------------------
+
+# The lines that report a failure, which make the exit code 1; warnings and
+# "  archive is empty" do not.
+FAILURE_LINES = {
+    b"  not accessible", NOT_AN_ARCHIVE, b"  not a valid TEX file",
+    b"  error reading structures", b"    read error", b"    decompression error",
+    b"    error opening output file", b"    write error", b"    unsafe output name",
+    b"error: cannot read name file", b"  read error", b"  decompression error",
+    b"  error dumping TGA", b"  output file already written by this run, not overwritten",
+}
+FAILURE_LINE_STARTS = (b'No matches for "', b"error writing to ")
+
+
+def is_failure_line(line: bytes) -> bool:
+    return line in FAILURE_LINES or line.startswith(FAILURE_LINE_STARTS)
+
+
+def expected_code(stdout: bytes) -> int:
+    """The exit code of a run that printed `stdout` and made no usage error."""
+    return 1 if any(is_failure_line(line) for line in lines_of(stdout)) else 0
+
+
 # --- Running one table row --------------------------------------------------
 
 DIRECTORY = object()  # an input that is an (empty) directory, not a file
@@ -289,7 +312,9 @@ class Case:
     With `unordered`, the blocks of the walk (a flush-left line and the
     indented lines below it) are compared as a sorted list on Windows, whose
     file search delivers matches in its own order. `only` limits a row to
-    "posix" or "windows" builds, for behaviour that differs by design.
+    "posix" or "windows" builds, for behaviour that differs by design. `code`
+    is the exit code; left out, it follows from `stdout`: 1 when that holds a
+    failure line, else 0 (a usage error, 2, is always stated).
     """
     id: str
     args: list
@@ -298,6 +323,7 @@ class Case:
     written: dict = field(default_factory=dict)
     unordered: bool = False
     only: Optional[str] = None
+    code: Optional[int] = None
 
     def param(self):
         import pytest
@@ -359,7 +385,8 @@ def run_case(program, workdir: Path, case: Case):
         pytest.skip("Windows build only")
     make_inputs(workdir, case.inputs)
     result = program.run(case.args, cwd=workdir)
-    assert result.code == 0, result.stderr
+    code = case.code if case.code is not None else expected_code(case.stdout)
+    assert result.code == code, result.stderr
     assert_same_output(result.stdout, case.stdout, case.unordered and program.is_windows)
     input_files = {k: v for k, v in case.inputs.items() if v is not DIRECTORY}
     input_dirs = [k for k, v in case.inputs.items() if v is DIRECTORY]

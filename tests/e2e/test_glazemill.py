@@ -7,7 +7,7 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import printed
+from fixtures import expected_code, printed
 from tex_fixtures import pixels, swapped, tex, tga
 
 BANNER = "Glazemill 1.0.5126.1 (marrowick-glazemill_main.140113-2250)"
@@ -37,11 +37,14 @@ def files_in(directory):
                   if p.is_file())
 
 
-def run(glazemill, workdir, args, lines):
-    """Runs the converter and checks its whole output and exit code."""
+def run(glazemill, workdir, args, lines, code=None):
+    """Runs the converter and checks its whole output and exit code (left
+    out: 1 when the lines hold a failure line, else 0)."""
     result = glazemill.run(args, cwd=workdir)
     assert result.stdout == printed(*lines)
-    assert (result.stderr, result.code) == (b"", 0)
+    if code is None:
+        code = expected_code(printed(*lines))
+    assert (result.stderr, result.code) == (b"", code)
 
 
 def test_two_by_one_example(glazemill, workdir):
@@ -196,7 +199,7 @@ def test_every_match_is_converted_on_its_own(glazemill, workdir):
     (workdir / "bad.tex").write_bytes(b"RTE")
     (workdir / "notes.txt").write_bytes(EXAMPLE_TEX)
     result = glazemill.run(["*.tex"], cwd=workdir)
-    assert (result.stderr, result.code) == (b"", 0)
+    assert (result.stderr, result.code) == (b"", 1)
     groups = {}
     for line in result.lines:
         if line.startswith("  "):
@@ -230,34 +233,45 @@ def test_tga_as_an_image_reader_sees_it(glazemill, workdir):
     assert seen == colours
 
 
-# The flag table: the arguments, the lines printed, and whether the
-# conversion ran. "a.tex" and "b.tex" both exist, so a refused run shows.
+# The flag table: the arguments, the lines printed, the TGA files made and
+# the exit code. "a.tex" and "b.tex" both exist, so a refused run shows.
+HELP = [USAGE,
+        "  <TEXFiles>             the textures: one or more patterns, * and ? in the last part",
+        "  /outdir=<Dir>          write the output files under Dir, made if missing",
+        "  /keep                  leave an existing file at an output name as it is",
+        "  /info                  print the version banner",
+        "  /help, /?, -h, --help  print this help"]
 FLAG_CASES = [
-    ([], [USAGE], False),
-    (["/info"], [BANNER], False),
-    (["/INFO"], [BANNER], False),
-    (["/Info", "/info"], [BANNER], False),
-    (["a.tex"], ["a.tex"], True),
-    (["a.tex", "/info"], [BANNER, "a.tex"], True),
-    (["/iNFO", "a.tex"], [BANNER, "a.tex"], True),
-    (["a.tex", "b.tex"], [USAGE], False),
-    (["/info", "a.tex", "b.tex"], [BANNER, USAGE], False),
-    (["a.tex", "/info", "b.tex"], [BANNER, USAGE], False),
-    (["/help"], ['No matches for "/help"'], False),
-    (["A.TEX"], ['No matches for "A.TEX"'], False),
+    ([], [USAGE], [], 0),
+    (["/info"], [BANNER], [], 0),
+    (["/INFO"], [BANNER], [], 0),
+    (["/Info", "/info"], [BANNER], [], 0),
+    (["a.tex"], ["a.tex"], ["a.tex.tga"], 0),
+    (["a.tex", "/info"], [BANNER, "a.tex"], ["a.tex.tga"], 0),
+    (["/iNFO", "a.tex"], [BANNER, "a.tex"], ["a.tex.tga"], 0),
+    (["b.tex", "a.tex"], ["b.tex", "a.tex"], ["a.tex.tga", "b.tex.tga"], 0),
+    (["/info", "a.tex", "c.tex"], [BANNER, "a.tex", 'No matches for "c.tex"'], ["a.tex.tga"], 1),
+    (["A.TEX"], ['No matches for "A.TEX"'], [], 1),
+    (["/help"], HELP, [], 0),
+    (["a.tex", "/?"], HELP, [], 0),
+    (["-H", "/info"], [BANNER] + HELP, [], 0),
+    (["--help", "/keep"], HELP, [], 0),
+    (["/keep"], [USAGE], [], 2),
+    (["/outdir=out"], [USAGE], [], 2),
+    (["/info", "a.tex", "/outdir="], [BANNER, USAGE], [], 2),
+    (["a.tex", "/outdir=x", "/outdir=y"], [USAGE], [], 2),
 ]
 
 
-@pytest.mark.parametrize("args, lines, converts", FLAG_CASES,
+@pytest.mark.parametrize("args, lines, made, code", FLAG_CASES,
                          ids=[" ".join(case[0]) or "none" for case in FLAG_CASES])
-def test_command_line(glazemill, workdir, args, lines, converts):
+def test_command_line(glazemill, workdir, args, lines, made, code):
     if args == ["A.TEX"] and glazemill.is_windows:
         pytest.skip("Windows file names ignore case")
     (workdir / "a.tex").write_bytes(EXAMPLE_TEX)
     (workdir / "b.tex").write_bytes(EXAMPLE_TEX)
-    run(glazemill, workdir, args, lines)
-    assert (workdir / "a.tex.tga").exists() == converts
-    assert not (workdir / "b.tex.tga").exists()
+    run(glazemill, workdir, args, lines, code)
+    assert files_in(workdir) == sorted(["a.tex", "b.tex"] + made)
 
 
 def test_pattern_keeps_its_letter_case(glazemill, workdir):

@@ -79,7 +79,7 @@ def test_harvested_names_that_climb_out_write_nothing_outside(packrift, workdir)
     (work / "second.vt7a").write_bytes(vt7a(entries))
     before = tree_of(workdir)
     result = packrift.run(["second.vt7a", "/names=names.out"], cwd=work)
-    assert (result.code, result.stderr) == (0, b"")
+    assert (result.code, result.stderr) == (1, b"")
 
     expected_lines = [b"second.vt7a"]
     written = {}
@@ -154,7 +154,7 @@ def test_archive_of_a_hundred_thousand_entries_in_bounded_memory(packrift, workd
     archive = vt7a(entries)
     (workdir / "big.vt7a").write_bytes(archive)
     result, peak = peak_rss_kb(packrift, ["big.vt7a"], workdir)
-    assert result.returncode == 0, result.stderr
+    assert result.returncode == 1, result.stderr  # The read errors.
     record_property("peak_rss_kb", peak)
     print("\n%d-entry archive (%d KiB directory): peak RSS %d MiB"
           % (count, len(archive) >> 10, peak // MIB))
@@ -172,21 +172,21 @@ def run_to_dev_full(program, args, cwd):
 
 def test_packrift_stdout_full_in_the_middle_of_a_run(packrift, workdir):
     """Far more output than the console buffer holds: the first write out
-    fails during the walk, and the run ends at once with exit code 1."""
+    fails during the walk, and the run ends at once with exit code 2."""
     entries = [Entry(b"", hash=i, offset=0xFFFFFF00, size=1) for i in range(5000)]
     (workdir / "many.vt7a").write_bytes(vt7a(entries))
     result = run_to_dev_full(packrift, ["many.vt7a"], workdir)
-    assert result.code == 1
+    assert result.code == 2
     lines = result.stderr.splitlines()
     assert len(lines) == 1 and lines[0].strip(), result.stderr
 
 
 @pytest.mark.parametrize("args", [[], ["/info"], ["t.tex"], ["missing*.tex"]],
                          ids=["usage", "banner", "conversion", "no match"])
-def test_glazemill_stdout_full_exits_1(glazemill, workdir, args):
+def test_glazemill_stdout_full_exits_2(glazemill, workdir, args):
     (workdir / "t.tex").write_bytes(tex(b"\x01\x02\x03\x04", 1, 1))
     result = run_to_dev_full(glazemill, args, workdir)
-    assert result.code == 1
+    assert result.code == 2
     lines = result.stderr.splitlines()
     assert len(lines) == 1 and lines[0].strip(), result.stderr
 
@@ -203,13 +203,13 @@ def test_dangling_link_is_not_accessible(packrift, glazemill, workdir):
     (workdir / "b.vt7a").write_bytes(vt7a([entry]))
     os.symlink("gone-for-good.vt7a", workdir / "a.vt7a")
     result = packrift.run(["*.vt7a"], cwd=workdir)
-    assert (result.code, result.stderr) == (0, b"")
+    assert (result.code, result.stderr) == (1, b"")
     assert result.stdout == printed(b"a.vt7a", NOT_ACCESSIBLE, b"b.vt7a",
                                  progress(entry, fallback_name("b.vt7a", 1)))
 
     os.symlink("gone-for-good.tex", workdir / "t.tex")
     result = glazemill.run(["t.tex"], cwd=workdir)
-    assert (result.code, result.stdout) == (0, printed(b"t.tex", NOT_ACCESSIBLE))
+    assert (result.code, result.stdout) == (1, printed(b"t.tex", NOT_ACCESSIBLE))
     assert not (workdir / "t.tex.tga").exists()
 
 
@@ -264,7 +264,7 @@ def test_name_of_a_million_segments_ends(packrift, workdir):
     (workdir / "n.txt").write_bytes(name_file_bytes([deep, "next.txt"]))
     try:
         result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
-        assert (result.code, result.stderr) == (0, b"")
+        assert (result.code, result.stderr) == (1, b"")
         assert result.stdout == printed(b"x.vt7a", progress(entries[0], deep), OPEN_ERROR,
                                      progress(entries[1], "next.txt"))
         assert (workdir / "next.txt").read_bytes() == b"next"

@@ -15,8 +15,8 @@ from typing import Optional
 
 import pytest
 
-from fixtures import (PACKRIFT_BANNER, Entry, fallback_name, printed, progress, vt7a,
-                      walk_blocks)
+from fixtures import (PACKRIFT_BANNER, Entry, expected_code, fallback_name, printed, progress,
+                      vt7a, walk_blocks)
 from tex_fixtures import pixels, swapped, tex, tga
 
 MIB = 1 << 20
@@ -46,7 +46,7 @@ class LimitCase:
     """One run under a limit. `inputs` and `written` map file names to their
     bytes (an int in `written`: the file's size only); the directory must
     hold exactly these afterwards. `limit` is "memory", "file size" or
-    "none"."""
+    "none". `code` left out follows from `stdout`, as in fixtures.Case."""
     id: str
     program: str
     args: list
@@ -55,7 +55,7 @@ class LimitCase:
     written: dict = field(default_factory=dict)
     limit: str = "memory"
     stderr: bytes = b""
-    code: int = 0
+    code: Optional[int] = None
     only: Optional[str] = None
 
 
@@ -133,10 +133,10 @@ CASES = [
     # before stays printed.
     LimitCase("name text", "packrift", ["/info", "/names=n.txt", "a.vt7a"],
               {"n.txt": Sparse(b"", HUGE), "a.vt7a": vt7a([AFTER])}, printed(PACKRIFT_BANNER),
-              stderr=b"Packrift: out of memory\n", code=1),
+              stderr=b"Packrift: out of memory\n", code=2),
     LimitCase("name file that fails to read", "packrift", ["/info", "/names=/proc/self/mem", "a.vt7a"],
               {}, printed(PACKRIFT_BANNER), stderr=b"Packrift: error reading the name file\n",
-              code=1, limit="none", only="posix"),
+              code=2, limit="none", only="posix"),
     # A file-size limit makes writes fail; they are reported as such.
     extraction("extracted file beyond the file-size limit",
                [Entry(b"x" * (FILE_SIZE_LIMIT + 1), hash=0x4), AFTER],
@@ -168,7 +168,8 @@ def test_limits(packrift, glazemill, workdir, case):
     for name, content in case.inputs.items():
         make_input(workdir / name, content)
     result = program.run(case.args, cwd=workdir, limits=limits)
-    assert (result.code, result.stderr) == (case.code, case.stderr)
+    code = case.code if case.code is not None else expected_code(case.stdout)
+    assert (result.code, result.stderr) == (code, case.stderr)
     if program.is_windows:  # its search delivers matches in its own order
         assert sorted(walk_blocks(result.stdout)) == sorted(walk_blocks(case.stdout))
     else:

@@ -2,7 +2,7 @@
 
 Every row runs Packrift in a fresh directory and checks the exact standard
 output, that the tree holds exactly the inputs plus what the run must write,
-and exit code 0.
+and the exit code.
 """
 
 import os
@@ -40,33 +40,49 @@ COMMAND_LINE_CASES = [
     Case("only /info", ["/info"], printed(BANNER), INPUTS),
     Case("/info twice", ["/info", "/info"], printed(BANNER), INPUTS),
     Case("/INFO in capitals", ["/INFO"], printed(BANNER), INPUTS),
-    Case("/info with a second pattern", ["/info", "a.vt7a", "b.vt7a"],
-         printed(BANNER, USAGE), INPUTS),
-    Case("/InFo after a usage error", ["a.vt7a", "extra", "/InFo"],
-         printed(BANNER, USAGE), INPUTS),
-    Case("second positional", ["a.vt7a", "b.vt7a"], printed(USAGE), INPUTS),
-    Case("/foo as second positional", ["a.vt7a", "/foo"], printed(USAGE), INPUTS),
-    Case("/skipunknownx as second positional", ["/names=n.txt", "a.vt7a", "/skipunknownx"],
-         printed(USAGE), INPUTS),
+    Case("/info with a second pattern that matches nothing", ["/info", "a.vt7a", "b.vt7a"],
+         printed(BANNER, *PLAIN_RUN, no_matches("b.vt7a")), INPUTS, PLAIN_FILES),
+    Case("/InFo after a usage error", ["a.vt7a", "/skipunknown", "/InFo"],
+         printed(BANNER, USAGE), INPUTS, code=2),
+    Case("/foo as second pattern", ["a.vt7a", "/foo"], printed(*PLAIN_RUN, no_matches("/foo")),
+         INPUTS, PLAIN_FILES),
+    Case("/skipunknownx as second pattern", ["/names=n.txt", "a.vt7a", "/skipunknownx"],
+         printed(*NAMED_RUN, no_matches("/skipunknownx")), INPUTS, NAMED_FILES),
     Case("/skipunknownx is a pattern", ["/skipunknownx"], printed(no_matches("/skipunknownx")),
          INPUTS),
     Case("/foo is a pattern", ["/foo"], printed(no_matches("/foo")), INPUTS),
     Case("/names without = is a pattern", ["/names"], printed(no_matches("/names")), INPUTS),
     Case("/info2 is a pattern", ["/info2"], printed(no_matches("/info2")), INPUTS),
-    Case("/skipunknown without /names=", ["/skipunknown", "a.vt7a"], printed(USAGE), INPUTS),
+    Case("-help is a pattern", ["-help"], printed(no_matches("-help")), INPUTS),
+    Case("/skipunknown without /names=", ["/skipunknown", "a.vt7a"], printed(USAGE), INPUTS,
+         code=2),
     Case("/generatenames= without /names=", ["/generatenames=out.txt", "a.vt7a"],
-         printed(USAGE), INPUTS),
+         printed(USAGE), INPUTS, code=2),
     Case("/generatenames= without /names= and /info",
-         ["a.vt7a", "/generatenames=out.txt", "/info"], printed(BANNER, USAGE), INPUTS),
-    Case("/names= without pattern", ["/names=n.txt"], printed(USAGE), INPUTS),
+         ["a.vt7a", "/generatenames=out.txt", "/info"], printed(BANNER, USAGE), INPUTS, code=2),
+    Case("/names= without pattern", ["/names=n.txt"], printed(USAGE), INPUTS, code=2),
     Case("/names= without pattern, other options",
-         ["/names=n.txt", "/skipunknown", "/generatenames=out.txt"], printed(USAGE), INPUTS),
-    Case("/names= twice", ["/names=n.txt", "/names=n.txt", "a.vt7a"], printed(USAGE), INPUTS),
+         ["/names=n.txt", "/skipunknown", "/generatenames=out.txt"], printed(USAGE), INPUTS,
+         code=2),
+    Case("/list without pattern", ["/list"], printed(USAGE), INPUTS, code=2),
+    Case("/test without pattern", ["/test"], printed(USAGE), INPUTS, code=2),
+    Case("/keep without pattern", ["/keep"], printed(USAGE), INPUTS, code=2),
+    Case("/outdir= without pattern", ["/outdir=out"], printed(USAGE), INPUTS, code=2),
+    Case("/outdir= without a path", ["a.vt7a", "/outdir="], printed(USAGE), INPUTS, code=2),
+    Case("/outdir= twice", ["a.vt7a", "/outdir=a", "/outdir=b"], printed(USAGE), INPUTS,
+         code=2),
+    Case("/list with /test", ["a.vt7a", "/list", "/test"], printed(USAGE), INPUTS, code=2),
+    Case("/list with /generatenames=", ["a.vt7a", "/list", "/names=n.txt", "/generatenames=o"],
+         printed(USAGE), INPUTS, code=2),
+    Case("/test with /generatenames=", ["a.vt7a", "/test", "/names=n.txt", "/generatenames="],
+         printed(USAGE), INPUTS, code=2),
+    Case("the same name file twice", ["/names=n.txt", "/names=n.txt", "a.vt7a"],
+         printed(*NAMED_RUN), INPUTS, NAMED_FILES),
     Case("/names= with a path, then empty", ["/names=n.txt", "/names=", "a.vt7a"],
-         printed(USAGE), INPUTS),
+         printed(NAME_FILE_ERROR), INPUTS),
     Case("/generatenames= twice",
          ["/names=n.txt", "/generatenames=o1.txt", "/generatenames=o2.txt", "a.vt7a"],
-         printed(USAGE), INPUTS),
+         printed(USAGE), INPUTS, code=2),
     Case("empty argument alone does nothing", [""], b"", INPUTS),
     Case("empty argument does not take the pattern's place", ["", "a.vt7a"],
          printed(*PLAIN_RUN), INPUTS, PLAIN_FILES),
@@ -176,19 +192,19 @@ def test_names_output_file(packrift, workdir, case):
 
 @pytest.mark.parametrize("args", [[], ["/info"], ["/names=n.txt", "a.vt7a"]],
                          ids=["usage", "banner", "extraction"])
-def test_unwritable_stdout_exits_1(packrift, workdir, args):
+def test_unwritable_stdout_exits_2(packrift, workdir, args):
     (workdir / "a.vt7a").write_bytes(ARCHIVE)
     (workdir / "n.txt").write_bytes(NAMES)
     with open("/dev/full", "wb") as full:
         result = packrift.run(args, cwd=workdir, stdout=full)
-    assert result.code == 1
+    assert result.code == 2
     lines = result.stderr.splitlines()
     assert len(lines) == 1 and lines[0].strip(), result.stderr
 
 
-def test_stdout_pipe_closed_by_its_reader_exits_1(packrift, workdir):
+def test_stdout_pipe_closed_by_its_reader_exits_2(packrift, workdir):
     # As when the output is piped into a program that stops reading, such as
-    # head: the run ends with exit code 1 and one line on standard error.
+    # head: the run ends with exit code 2 and one line on standard error.
     if packrift.is_windows:
         pytest.skip("a pipe closed under a program run through wine is wine's affair")
     (workdir / "a.vt7a").write_bytes(ARCHIVE)
@@ -198,6 +214,6 @@ def test_stdout_pipe_closed_by_its_reader_exits_1(packrift, workdir):
         result = packrift.run(["a.vt7a"], cwd=workdir, stdout=write_end)
     finally:
         os.close(write_end)
-    assert result.code == 1
+    assert result.code == 2
     lines = result.stderr.splitlines()
     assert len(lines) == 1 and lines[0].strip(), result.stderr

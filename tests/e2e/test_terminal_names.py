@@ -90,7 +90,7 @@ def test_matched_path_is_masked_on_a_terminal(glazemill, workdir):
     name = b"t\x7f.tex"
     (workdir / os.fsdecode(name)).write_bytes(b"not a texture")
     result, output = run_on_terminal(glazemill, ["t*.tex"], workdir)
-    assert result.code == 0
+    assert result.code == 1  # "not a valid TEX file" is a failure.
     assert output == printed(b"t?.tex", b"  not a valid TEX file")
     result = glazemill.run(["t*.tex"], cwd=workdir)
     assert result.stdout == printed(name, b"  not a valid TEX file")

@@ -269,7 +269,7 @@ void Run(const std::string& archive_path, const std::string& names_path, uint8_t
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
   std::unique_ptr<TNameList> names;
   if (flags & kUseNames) {
-    FUZZ_CHECK(LoadNameList(names_path, &names), "the name file was not read");
+    FUZZ_CHECK(LoadNameList({names_path}, &names), "the name file was not read");
   }
   NamesOutput output;
   if (flags & kGenerateNames) {
@@ -312,7 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
   std::string archive_path = sandbox.WriteInput(kArchiveName, archive);
-  std::string names_path = sandbox.WriteInput("names.txt", names_text);
+  // After a UTF-8 byte order mark, which the loader drops, so that the name
+  // file holds exactly the lines of |names_text|, however that begins.
+  std::string names_path = sandbox.WriteInput("names.txt", "\xEF\xBB\xBF" + names_text);
   g_console.clear();
   {
     fuzz::Watch watch;

@@ -1,7 +1,8 @@
 // fuzz_name_list.cc: the name-file loader and the lookup.
 //
 // Input: the bytes of a name file. The list is built twice, by Parse from
-// memory and by LoadNameList from a file, and both are compared with an
+// memory and by LoadNameList from a file that holds the input after a UTF-8
+// byte order mark, which the loader drops, and both are compared with an
 // independent reading: the same lines in order, each filed under the hash
 // of its hashed text; every lookup, of the lines' hashes and of hashes that
 // no line has, answers with the path name of the last line of that hash.
@@ -65,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckAgainstReference(parsed, lines, map, data, size);
 
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
-  std::string path = sandbox.WriteInput("names.txt", text);
+  std::string path = sandbox.WriteInput("names.txt", "\xEF\xBB\xBF" + text);
   g_console.clear();
   {
     fuzz::Watch watch;
     std::unique_ptr<TNameList> loaded;
-    FUZZ_CHECK(LoadNameList(path, &loaded), "the name file was not read");
+    FUZZ_CHECK(LoadNameList({path}, &loaded), "the name file was not read");
     FUZZ_CHECK(loaded != nullptr, "no list");
     CheckAgainstReference(*loaded, lines, map, data, size);
     loaded.reset();

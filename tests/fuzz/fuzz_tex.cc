@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WalkPattern(path, glazemill::kNotValidTEXLine, [](platform::File* file, const std::string& name) {
     glazemill::TTEXHeader header;
     if (!glazemill::ReadTEXHeader(file, &header)) return false;
-    glazemill::ConvertTEX(file, name, header);
+    glazemill::ConvertTEX(file, name, header, glazemill::TConversionRun());
     return true;
   });
   FlushConsole();
