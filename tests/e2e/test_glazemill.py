@@ -336,3 +336,86 @@ def test_write_only_tga_is_replaced(glazemill, posix_only):
         assert target.read_bytes() == EXAMPLE_TGA
     finally:
         shutil.rmtree(work)
+
+
+# --- Several patterns, an output directory, keeping files ----------------------
+
+ALREADY_WRITTEN = "  output file already written by this run, not overwritten"
+KEPT = "  file exists, kept"
+OTHER_TEX = tex(pixels(1, 1), 1, 1)
+OTHER_TGA = tga(1, 1, swapped(pixels(1, 1)))
+
+
+def make_textures(workdir):
+    (workdir / "a").mkdir()
+    (workdir / "b").mkdir()
+    (workdir / "a" / "x.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "a" / "y.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "b" / "x.tex").write_bytes(OTHER_TEX)
+    (workdir / "b" / "z.tex").write_bytes(OTHER_TEX)
+
+
+def test_several_patterns_in_order(glazemill, workdir):
+    make_textures(workdir)
+    run(glazemill, workdir, ["b/z.tex", "a/*.tex"], ["b/z.tex", "a/x.tex", "a/y.tex"])
+    assert files_in(workdir) == ["a/x.tex", "a/y.tex", "b/x.tex", "b/z.tex", "x.tex.tga",
+                                 "y.tex.tga", "z.tex.tga"]
+
+
+def test_a_name_this_run_wrote_is_not_overwritten(glazemill, workdir):
+    # As a shell expands */x.tex: a/x.tex and b/x.tex both make x.tex.tga.
+    make_textures(workdir)
+    run(glazemill, workdir, ["a/x.tex", "b/x.tex", "a/x.tex"],
+        ["a/x.tex", "b/x.tex", ALREADY_WRITTEN, "a/x.tex", ALREADY_WRITTEN], code=1)
+    assert (workdir / "x.tex.tga").read_bytes() == EXAMPLE_TGA
+
+
+def test_a_name_written_by_an_earlier_run_is_replaced(glazemill, workdir):
+    make_textures(workdir)
+    run(glazemill, workdir, ["a/x.tex"], ["a/x.tex"])
+    run(glazemill, workdir, ["b/x.tex"], ["b/x.tex"])
+    assert (workdir / "x.tex.tga").read_bytes() == OTHER_TGA
+
+
+def test_a_failed_write_does_not_take_the_name(glazemill, workdir):
+    # The first x.tex cannot be read; the second may still write x.tex.tga.
+    make_textures(workdir)
+    (workdir / "a" / "x.tex").write_bytes(EXAMPLE_TEX[:-1])
+    run(glazemill, workdir, ["a/x.tex", "b/x.tex"], ["a/x.tex", READ_ERROR, "b/x.tex"], code=1)
+    assert (workdir / "x.tex.tga").read_bytes() == OTHER_TGA
+
+
+def test_output_directory(glazemill, workdir):
+    make_textures(workdir)
+    run(glazemill, workdir, ["a/*.tex", "/outdir=img/new"], ["a/x.tex", "a/y.tex"])
+    assert files_in(workdir) == ["a/x.tex", "a/y.tex", "b/x.tex", "b/z.tex", "img/new/x.tex.tga",
+                                 "img/new/y.tex.tga"]
+    assert (workdir / "img" / "new" / "x.tex.tga").read_bytes() == EXAMPLE_TGA
+
+
+def test_output_directory_that_cannot_be_made(glazemill, workdir):
+    make_textures(workdir)
+    (workdir / "img").write_bytes(b"a file")
+    run(glazemill, workdir, ["b/z.tex", "/outdir=img\\sub"], ["b/z.tex", DUMP_ERROR], code=1)
+    assert (workdir / "img").read_bytes() == b"a file"
+
+
+def test_keep_leaves_existing_images(glazemill, workdir):
+    make_textures(workdir)
+    (workdir / "out").mkdir()
+    (workdir / "out" / "x.tex.tga").write_bytes(b"edited")
+    # A kept file is not read: the cut-off a/y.tex shows no read error.
+    (workdir / "out" / "y.tex.tga").write_bytes(b"mine")
+    (workdir / "a" / "y.tex").write_bytes(EXAMPLE_TEX[:-1])
+    run(glazemill, workdir, ["/keep", "a/*.tex", "b/z.tex", "/outdir=out"],
+        ["a/x.tex", KEPT, "a/y.tex", KEPT, "b/z.tex"])
+    assert (workdir / "out" / "x.tex.tga").read_bytes() == b"edited"
+    assert (workdir / "out" / "y.tex.tga").read_bytes() == b"mine"
+    assert (workdir / "out" / "z.tex.tga").read_bytes() == OTHER_TGA
+
+
+def test_keep_and_a_name_this_run_wrote(glazemill, workdir):
+    make_textures(workdir)
+    run(glazemill, workdir, ["a/x.tex", "b/x.tex", "/keep"], ["a/x.tex", "b/x.tex",
+                                                              ALREADY_WRITTEN], code=1)
+    assert (workdir / "x.tex.tga").read_bytes() == EXAMPLE_TGA

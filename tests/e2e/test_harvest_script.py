@@ -102,11 +102,15 @@ def lines(names):
     return printed(*names)
 
 
-def harvest_case(id, entries, names_output, args=("/generatenames=out.txt",), stdout=None):
-    """One archive x.vt7a of `entries`, all named by the name file n.txt."""
+def harvest_case(id, entries, names_output, args=("/generatenames=out.txt",), stdout=None,
+                 outdir=None):
+    """One archive x.vt7a of `entries`, all named by the name file n.txt, and
+    extracted below `outdir` when it is given."""
     inputs = {"x.vt7a": vt7a(entries),
               "n.txt": name_file_bytes([e.name for e in entries])}
-    written = {e.name: e.data for e in entries}
+    written = {(outdir + "/" if outdir else "") + e.name: e.data for e in entries}
+    if outdir:
+        args = (*args, "/outdir=" + outdir)
     if names_output is not None:
         written["out.txt"] = names_output
     if stdout is None:
@@ -150,6 +154,11 @@ HARVEST_CASES = [
                               + assets("door_interact") + ["loc/harbour/door.xml"]
                               + assets("100%s"))
                        + LOCATION_FILE_NAMES)),
+    # Below an output directory the scripts and their location file are read
+    # where they were written, and the names are the same.
+    harvest_case("below an output directory", ENTRIES,
+                 lines(LOCATION_FILE_NAMES + LOCATION_SCRIPT_NAMES + GLOBALS_SCRIPT_NAMES
+                       + TOP_SCRIPT_NAMES), outdir="o/p"),
     harvest_case("script without strings", [Entry(b"\x04\x00/\x00\x03\x00a\x00", name="e.joey")],
                  b""),
     # An empty /generatenames= path sends the names to standard output, right

@@ -4,6 +4,8 @@ encodings, checked through the exact names output; then a second run that
 takes that output as its name file names the files the first run could not,
 and harvests the XML files among them in turn."""
 
+import pytest
+
 from fixtures import Case, Entry, name_file_bytes, printed, progress, run_case, vt7a
 
 G = "graphics/1280x720/location/harbour_day/"
@@ -87,21 +89,25 @@ NAMES_OUTPUT = lines(LOCATION_NAMES, OBJECTS_NAMES, TOP_NAMES, LATIN_NAMES)
 MORE_NAMES_OUTPUT = lines(DOOR_NAMES, GULL_NAMES, START_NAMES)
 
 
-def extraction(entries, name_file, names_output, output_name):
-    """A run on x.vt7a with /skipunknown, naming exactly `entries`."""
+def extraction(entries, name_file, names_output, output_name, outdir=None):
+    """A run on x.vt7a with /skipunknown, naming exactly `entries`, extracted
+    below `outdir` when it is given."""
     inputs = {"x.vt7a": ARCHIVE, "n.txt": name_file}
-    written = {e.name: e.data for e in entries}
+    written = {(outdir + "/" if outdir else "") + e.name: e.data for e in entries}
     written[output_name] = names_output
     stdout = printed(b"x.vt7a", *(progress(e, e.name) for e in entries))
     args = ["x.vt7a", "/names=n.txt", "/generatenames=" + output_name, "/skipunknown"]
+    if outdir:
+        args.append("/outdir=" + outdir)
     return Case(output_name, args, stdout, inputs, written)
 
 
-def test_names_from_location_xml_name_more_entries(packrift, workdir):
+@pytest.mark.parametrize("outdir", [None, "x/out"], ids=["here", "below an output directory"])
+def test_names_from_location_xml_name_more_entries(packrift, workdir, outdir):
     first = extraction(FIRST_RUN, name_file_bytes([e.name for e in FIRST_RUN]), NAMES_OUTPUT,
-                       "out.txt")
+                       "out.txt", outdir)
     run_case(packrift, workdir / "first", first)
 
     names_output = (workdir / "first" / "out.txt").read_bytes()
-    second = extraction(SECOND_RUN, names_output, MORE_NAMES_OUTPUT, "more.txt")
+    second = extraction(SECOND_RUN, names_output, MORE_NAMES_OUTPUT, "more.txt", outdir)
     run_case(packrift, workdir / "second", second)

@@ -14,7 +14,8 @@ def names_case(id, name_file, expectations, args=(), only=None):
 
     `expectations` holds (hash, output name or None, path on disk or None):
     None as the name is an entry that the name list must not name, which
-    then gets its fallback name; the path defaults to the output name.
+    then gets its fallback name; the path defaults to the output name. A
+    list of name files is given as n1.txt, n2.txt, ... in its order.
     """
     entries, lines, written = [], [b"x.vt7a"], {}
     for i, (value, name, path) in enumerate(expectations):
@@ -26,8 +27,11 @@ def names_case(id, name_file, expectations, args=(), only=None):
             name = fallback_name("x.vt7a", value)
         lines.append(progress(value, name))
         written[path or os.fsdecode(as_bytes(name))] = data
-    inputs = {"x.vt7a": vt7a(entries), "n.txt": name_file}
-    return Case(id, ["x.vt7a", "/names=n.txt", *args], printed(*lines), inputs, written, only=only)
+    files = {"n.txt": name_file} if isinstance(name_file, bytes) else {
+        "n%d.txt" % (i + 1): content for i, content in enumerate(name_file)}
+    names_args = ["/names=" + name for name in files]
+    inputs = {"x.vt7a": vt7a(entries), **files}
+    return Case(id, ["x.vt7a", *names_args, *args], printed(*lines), inputs, written, only=only)
 
 
 def named(line, path=None):
@@ -74,6 +78,122 @@ LINE_END_CASES = [
 @pytest.mark.parametrize("case", [c.param() for c in LINE_END_CASES])
 def test_name_file_lines(packrift, workdir, case):
     run_case(packrift, workdir, case)
+
+
+def utf16(text, big_endian=False):
+    """`text` as UTF-16 with its byte order mark, as Windows PowerShell writes it."""
+    return ("\ufeff" + text).encode("utf-16-be" if big_endian else "utf-16-le")
+
+
+CAFE = "café/menü.txt"  # Read from UTF-16 as UTF-8 bytes.
+
+ENCODING_CASES = [
+    names_case("UTF-8 byte order mark skipped", b"\xef\xbb\xbf" + name_file_bytes(THREE),
+               THREE_NAMED + [unnamed(b"\xef\xbb\xbffirst.txt")]),
+    names_case("only the first byte order mark", b"\xef\xbb\xbf\xef\xbb\xbfa.txt\n",
+               [named(b"\xef\xbb\xbfa.txt"), unnamed("a.txt")], only="posix"),
+    names_case("UTF-16 little-endian with CR LF", utf16("first.txt\r\ndir/second.txt\r\n"
+                                                        "third.txt\r\n"), THREE_NAMED),
+    names_case("UTF-16 big-endian", utf16("first.txt\ndir/second.txt\nthird.txt", True),
+               THREE_NAMED),
+    names_case("UTF-16 text beyond ASCII", utf16(CAFE + "\r\n"),
+               [named(CAFE.encode("utf-8"))], only="posix"),
+    names_case("0x1A in UTF-16 ends the text", utf16("a.txt\n\x1ab.txt\n"),
+               [named("a.txt"), unnamed("b.txt")]),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in ENCODING_CASES])
+def test_name_file_encodings(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+SEVERAL_FILES_CASES = [
+    names_case("read in order as one list", [name_file_bytes(["first.txt"]),
+                                             name_file_bytes(["dir/second.txt", "third.txt"])],
+               THREE_NAMED),
+    # Without its final line end the first file's last line stays a line of
+    # its own: "third.txt" and "first.txt" are not glued into one name.
+    names_case("a last line without line end", [b"dir/second.txt\nthird.txt",
+                                                b"first.txt\n"],
+               THREE_NAMED + [unnamed("third.txtfirst.txt")]),
+    names_case("a lone CR at the end of a file", [b"third.txt\r", b"first.txt"],
+               [named("third.txt"), named("first.txt"), unnamed("third.txt\rfirst.txt")]),
+    # The later line of a key wins, across files as within one.
+    # Both speech lines are filed under the hash of "x".
+    names_case("a later file wins", [name_file_bytes(["audio/speech/x.ogg"]),
+                                     name_file_bytes(["audio/speech/x.wav"])],
+               [(hash_name("x"), "audio/speech/x.wav", None)]),
+    names_case("an empty line of a later file un-names hash 0",
+               [b"\n", name_file_bytes(["keep.txt"]), b"\n"],
+               [named("keep.txt"), unnamed("")]),
+    names_case("0x1A ends only its own file", [b"a.txt\n\x1ab.txt\n", b"c.txt\n"],
+               [named("a.txt"), unnamed("b.txt"), named("c.txt")]),
+    names_case("each file's own encoding", [utf16("a.txt\r\n"), b"\xef\xbb\xbfb.txt",
+                                            b"c.txt"],
+               [named("a.txt"), named("b.txt"), named("c.txt")]),
+    names_case("empty files", [b"", name_file_bytes(THREE), b""], THREE_NAMED),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in SEVERAL_FILES_CASES])
+def test_several_name_files(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+def test_a_missing_later_name_file_ends_the_run(packrift, workdir):
+    (workdir / "x.vt7a").write_bytes(vt7a([Entry(b"a", name="a.txt")]))
+    (workdir / "n.txt").write_bytes(b"a.txt\n")
+    result = packrift.run(["x.vt7a", "/names=n.txt", "/names=missing.txt",
+                           "/generatenames=out.txt"], cwd=workdir)
+    assert (result.code, result.stdout) == (1, printed(b"error: cannot read name file"))
+    assert sorted(p.name for p in workdir.iterdir()) == ["n.txt", "x.vt7a"]
+
+
+@pytest.fixture
+def posix_shell(packrift):
+    if packrift.is_windows:
+        pytest.skip("pipes given by path are POSIX's")
+
+
+ENTRY_A = Entry(b"named by the pipe", name="piped/a.txt")
+ENTRY_B = Entry(b"named by the file", name="b.txt")
+
+
+def piped_run(packrift, workdir, command):
+    """Runs `command` (shell text, Packrift as $P) in `workdir` through bash."""
+    import subprocess
+    (workdir / "x.vt7a").write_bytes(vt7a([ENTRY_A, ENTRY_B]))
+    (workdir / "list.txt").write_bytes(b"piped/a.txt\nother.tex\n")
+    (workdir / "n.txt").write_bytes(b"b.txt\n")
+    completed = subprocess.run(["bash", "-c", command], cwd=workdir, capture_output=True,
+                               env={"P": str(packrift.path), "PATH": "/usr/bin:/bin"}, timeout=60)
+    assert completed.stderr == b""
+    return completed
+
+
+PIPED_LINES = printed(b"x.vt7a", progress(ENTRY_A, "piped/a.txt"), progress(ENTRY_B, "b.txt"))
+
+
+@pytest.mark.parametrize("command", [
+    '"$P" x.vt7a "/names=/dev/stdin" /names=n.txt < list.txt',
+    'cat list.txt | "$P" x.vt7a /names=/dev/stdin /names=n.txt',
+    '"$P" x.vt7a /names=<(grep piped list.txt) /names=n.txt',
+    'mkfifo fifo; cat list.txt > fifo & "$P" x.vt7a /names=fifo /names=n.txt; wait; rm fifo',
+], ids=["standard input from a file", "standard input from a pipe", "process substitution",
+        "named pipe"])
+def test_name_file_from_a_pipe(packrift, workdir, posix_shell, command):
+    completed = piped_run(packrift, workdir, command)
+    assert (completed.returncode, completed.stdout) == (0, PIPED_LINES)
+    assert (workdir / "piped" / "a.txt").read_bytes() == ENTRY_A.data
+    assert (workdir / "b.txt").read_bytes() == ENTRY_B.data
+
+
+def test_the_walk_still_refuses_a_pipe(packrift, workdir, posix_shell):
+    completed = piped_run(packrift, workdir,
+                          'mkfifo p.vt7a; "$P" "p*.vt7a"; status=$?; rm p.vt7a; exit $status')
+    assert (completed.returncode, completed.stdout) == (1, printed(b"p.vt7a",
+                                                                   b"  not accessible"))
 
 
 def speech(line, hashed, path=None):
