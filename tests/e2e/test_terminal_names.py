@@ -12,7 +12,7 @@ import pty
 import subprocess
 import tty
 
-from fixtures import Entry, name_file_bytes, printed, progress, vt7a
+from fixtures import Entry, expected_code, name_file_bytes, printed, progress, vt7a
 
 # A title-setting sequence, a screen clear and a DEL in an entry's name; the
 # XML file harvests a name with an ESC and a BEL.
@@ -70,8 +70,9 @@ def test_control_bytes_show_as_question_marks_on_a_terminal(packrift, workdir):
     entries = stage(workdir)
     result, output = run_on_terminal(packrift, ["x.vt7a", "/names=n.txt", "/generatenames="],
                                      workdir)
-    assert (result.code, result.stderr) == (0, b"")
-    assert output == expected(packrift, entries, MASKED_NAME, MASKED_CANDIDATE)
+    want = expected(packrift, entries, MASKED_NAME, MASKED_CANDIDATE)
+    assert (result.code, result.stderr) == (expected_code(want), b"")
+    assert output == want
     if not packrift.is_windows:
         # The file itself has its name as the name file gave it.
         assert (workdir / os.fsdecode(NAME)).read_bytes() == b"bytes"
@@ -80,8 +81,9 @@ def test_control_bytes_show_as_question_marks_on_a_terminal(packrift, workdir):
 def test_control_bytes_are_kept_when_redirected(packrift, workdir):
     entries = stage(workdir)
     result = packrift.run(["x.vt7a", "/names=n.txt", "/generatenames="], cwd=workdir)
-    assert (result.code, result.stderr) == (0, b"")
-    assert result.stdout == expected(packrift, entries, NAME, CANDIDATE)
+    want = expected(packrift, entries, NAME, CANDIDATE)
+    assert (result.code, result.stderr) == (expected_code(want), b"")
+    assert result.stdout == want
 
 
 def test_matched_path_is_masked_on_a_terminal(glazemill, workdir):
