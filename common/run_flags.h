@@ -1,9 +1,10 @@
-// run_flags.h: what a program's command line asks it to do, and the parts of
-// the command line that both programs share.
+// run_flags.h: what a program's command line asks it to do, the parts of the
+// command line that both programs share, and how both act on it.
 #ifndef COMMON_RUN_FLAGS_H_
 #define COMMON_RUN_FLAGS_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,6 @@ enum RunFlags : unsigned {
 // The flags of a usage error.
 constexpr unsigned kUsageError = kUsageFlag | kUsageErrorFlag;
 
-// The exit code of a run that has acted on |flags|: kFatalExitCode after a
-// usage error, otherwise the one its printed lines call for.
-inline int ExitCodeAfter(unsigned flags) {
-  return (flags & kUsageErrorFlag) != 0 ? kFatalExitCode : RunExitCode();
-}
-
 // The arguments of main() without the program's own name. A process may be
 // started with no arguments at all, not even its name (argc 0).
 inline std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -49,6 +44,35 @@ constexpr std::string_view kInfoWord = "/info";
 constexpr std::string_view kKeepWord = "/keep";
 constexpr std::string_view kOutputDirectoryOption = "/outdir=";
 
+// The parameters that both programs' command lines hold; each program's
+// parameter record derives from it and adds its own options.
+struct CommonParams {
+  std::vector<std::string> Files;  // The patterns, as typed, in order.
+  std::string OutputDirectory;     // After "/outdir="; empty: the current directory.
+  bool ShowInfo = false;
+  bool KeepExisting = false;  // "/keep": leave existing output files alone.
+};
+
+// Takes one argument |arg|, lower-cased as |lower|, when it is one of the
+// program's own option words, adding kUsageError to |*flags| for a mistake in
+// it; false when it is none.
+using OwnOptionTaker =
+    std::function<bool(const std::string& arg, const std::string& lower, unsigned* flags)>;
+
+// Walks |args| in order: the option words both programs share go into
+// |params|, then |take_own| is asked, and every other argument except an
+// empty one is a pattern. "/outdir=" given twice or with no path is a usage
+// error. Returns the flags gathered so far: kHelpFlag for a help word (see
+// IsHelpWord) and kUsageError for a mistake; complete them with FinishFlags.
+unsigned TakeArguments(const std::vector<std::string>& args, CommonParams* params,
+                       const OwnOptionTaker& take_own);
+
+// The run flags for a command line that TakeArguments and the program's own
+// checks turned into |params| and |flags|. A help word asks for the help and
+// nothing else but the banner; "/keep" or "/outdir=" without a pattern is a
+// usage error; a command line with patterns and no usage error runs.
+unsigned FinishFlags(const CommonParams& params, unsigned flags);
+
 // One line of a program's help: an option as it is typed, and its meaning.
 struct OptionHelp {
   const char* option;
@@ -61,10 +85,13 @@ extern const OptionHelp kKeepHelp;
 extern const OptionHelp kInfoHelp;
 extern const OptionHelp kHelpHelp;
 
-// Prints |usage_line| when |flags| hold kUsageFlag; with kHelpFlag, follows
-// it by one line per option of |options|: two spaces, the option, padded so
-// that the meanings line up, and its meaning.
-void PrintUsage(unsigned flags, std::string_view usage_line,
-                const std::vector<OptionHelp>& options);
+// Acts on |flags| in their order: prints the version banner for
+// kBannerFlag; prints |usage_line| for kUsageFlag, with kHelpFlag followed
+// by one line per option of |options| (two spaces, the option, padded so
+// that the meanings line up, and its meaning); calls |run| for kRunFlag.
+// Then flushes the console and returns the exit code: kFatalExitCode after a
+// usage error, otherwise the one the printed lines call for.
+int ActOnFlags(unsigned flags, std::string_view usage_line, const std::vector<OptionHelp>& options,
+               const std::function<void()>& run);
 
 #endif  // COMMON_RUN_FLAGS_H_

@@ -11,13 +11,9 @@
 // ParseCommandLine can share one test binary with the extractor's.
 namespace glazemill {
 
-// The converter's parameters, filled once by ParseCommandLine.
-struct TParamRec {
-  std::vector<std::string> Files;  // The TEX file patterns, as typed, in order.
-  std::string OutputDirectory;     // After "/outdir="; empty: the current directory.
-  bool ShowInfo = false;
-  bool KeepExisting = false;  // "/keep": leave existing TGA files alone.
-};
+// The converter's parameters, filled once by ParseCommandLine: the patterns
+// of the TEX files and the options both programs take, and no others.
+struct TParamRec : CommonParams {};
 
 // Fills |params| from |args| (the arguments without the program's name) and
 // returns the run flags. "/info", "/keep", "/outdir=" and the help words (see

@@ -11,7 +11,6 @@
 
 #include "common/console.h"
 #include "common/files.h"
-#include "common/mod_info.h"
 #include "common/path_text.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
@@ -53,9 +52,6 @@ int main(int argc, char** argv) {
   InitConsole("Glazemill");
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  if (flags & kBannerFlag) WriteLine(GetOwnVersionBanner());
-  PrintUsage(flags, glazemill::kUsageLine, glazemill::HelpLines());
-  if (flags & kRunFlag) glazemill::Run(params);
-  FlushConsole();
-  return ExitCodeAfter(flags);
+  return ActOnFlags(flags, glazemill::kUsageLine, glazemill::HelpLines(),
+                    [&params] { glazemill::Run(params); });
 }

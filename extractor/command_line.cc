@@ -14,12 +14,12 @@ namespace {
 constexpr std::string_view kNamesOption = "/names=";
 constexpr std::string_view kGenerateNamesOption = "/generatenames=";
 
-// Sets a path option that may be given once; a second occurrence after a
-// non-empty path is a usage error, and the later path replaces the earlier
+// Sets "/generatenames=", which may be given once; a second occurrence after
+// a non-empty path is a usage error, and the later path replaces the earlier
 // one either way.
-void SetPathOption(const std::string& arg, size_t word_length, std::string* path, unsigned* flags) {
-  if (!path->empty()) *flags |= kUsageError;
-  *path = arg.substr(word_length);
+void SetAdditionalNameFile(const std::string& arg, TParamRec* params, unsigned* flags) {
+  if (!params->AdditionalNameFile.empty()) *flags |= kUsageError;
+  params->AdditionalNameFile = arg.substr(kGenerateNamesOption.size());
 }
 
 // Adds the name file of one "/names=". An empty path names no file; a later
@@ -29,44 +29,36 @@ void AddNameFile(std::string path, std::vector<std::string>* files) {
   files->push_back(std::move(path));
 }
 
-// Takes one argument into |params|; false when it is no option word.
-bool TakeOption(const std::string& arg, TParamRec* params, unsigned* flags) {
-  std::string lower = AsciiLower(arg);
+// Takes one argument into |params| when it is one of the extractor's own
+// option words; false when it is none.
+bool TakeOwnOption(const std::string& arg, const std::string& lower, TParamRec* params,
+                   unsigned* flags) {
   if (StartsWith(lower, kNamesOption)) {
     params->UseNames = true;
     AddNameFile(arg.substr(kNamesOption.size()), &params->NameFiles);
   } else if (StartsWith(lower, kGenerateNamesOption)) {
     params->GenerateNames = true;
-    SetPathOption(arg, kGenerateNamesOption.size(), &params->AdditionalNameFile, flags);
-  } else if (StartsWith(lower, kOutputDirectoryOption)) {
-    SetPathOption(arg, kOutputDirectoryOption.size(), &params->OutputDirectory, flags);
-    if (params->OutputDirectory.empty()) *flags |= kUsageError;
+    SetAdditionalNameFile(arg, params, flags);
   } else if (lower == "/skipunknown") {
     params->SkipUnknown = true;
   } else if (lower == "/list") {
     params->ListEntries = true;
   } else if (lower == "/test") {
     params->TestEntries = true;
-  } else if (lower == kKeepWord) {
-    params->KeepExisting = true;
-  } else if (lower == kInfoWord) {
-    params->ShowInfo = true;
-  } else if (IsHelpWord(lower)) {
-    *flags |= kHelpFlag;
   } else {
     return false;
   }
   return true;
 }
 
-// The usage errors that only the whole command line shows.
+// The usage errors of the extractor's own options that only the whole
+// command line shows.
 bool IsIncomplete(const TParamRec& params) {
-  bool archive_options = params.UseNames || params.ListEntries || params.TestEntries ||
-                         params.KeepExisting || !params.OutputDirectory.empty();
+  bool archive_options = params.UseNames || params.ListEntries || params.TestEntries;
   bool writes_nothing = params.ListEntries || params.TestEntries;
   return (params.GenerateNames && !params.UseNames) || (params.SkipUnknown && !params.UseNames) ||
-         (archive_options && params.Files.empty()) ||
-         (params.ListEntries && params.TestEntries) || (writes_nothing && params.GenerateNames);
+         (archive_options && params.Files.empty()) || (params.ListEntries && params.TestEntries) ||
+         (writes_nothing && params.GenerateNames);
 }
 
 }  // namespace
@@ -74,16 +66,12 @@ bool IsIncomplete(const TParamRec& params) {
 unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params) {
   if (args.empty()) return kUsageFlag;
   *params = TParamRec();
-  unsigned flags = 0;
-  for (const std::string& arg : args) {
-    // An empty argument names nothing; it is passed over.
-    if (!TakeOption(arg, params, &flags) && !arg.empty()) params->Files.push_back(arg);
-  }
-  unsigned banner = params->ShowInfo ? kBannerFlag : 0;
-  if (flags & kHelpFlag) return banner | kUsageFlag | kHelpFlag;
+  auto take_own = [params](const std::string& arg, const std::string& lower, unsigned* flags) {
+    return TakeOwnOption(arg, lower, params, flags);
+  };
+  unsigned flags = TakeArguments(args, params, take_own);
   if (IsIncomplete(*params)) flags |= kUsageError;
-  if (!params->Files.empty() && (flags & kUsageFlag) == 0) flags |= kRunFlag;
-  return banner | flags;
+  return FinishFlags(*params, flags);
 }
 
 std::vector<OptionHelp> HelpLines() {

@@ -9,19 +9,16 @@
 
 namespace packrift {
 
-// The extractor's parameters, filled once by ParseCommandLine.
-struct TParamRec {
-  std::vector<std::string> Files;      // The archive patterns, as typed, in order.
+// The extractor's parameters, filled once by ParseCommandLine: the archive
+// patterns and the options both programs take, and the extractor's own.
+struct TParamRec : CommonParams {
   std::vector<std::string> NameFiles;  // After each "/names=", in order.
   std::string AdditionalNameFile;      // After "/generatenames="; empty: standard output.
-  std::string OutputDirectory;         // After "/outdir="; empty: the current directory.
   bool UseNames = false;
   bool GenerateNames = false;
   bool SkipUnknown = false;
-  bool ShowInfo = false;
-  bool ListEntries = false;   // "/list": print the directories, read nothing more.
-  bool TestEntries = false;   // "/test": read and inflate, write nothing.
-  bool KeepExisting = false;  // "/keep": leave existing output files alone.
+  bool ListEntries = false;  // "/list": print the directories, read nothing more.
+  bool TestEntries = false;  // "/test": read and inflate, write nothing.
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and

@@ -5,7 +5,6 @@
 
 #include "common/console.h"
 #include "common/files.h"
-#include "common/mod_info.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
@@ -68,9 +67,6 @@ int main(int argc, char** argv) {
   InitConsole("Packrift");
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  if (flags & kBannerFlag) WriteLine(GetOwnVersionBanner());
-  PrintUsage(flags, packrift::kUsageLine, packrift::HelpLines());
-  if (flags & kRunFlag) packrift::Run(params);
-  FlushConsole();
-  return ExitCodeAfter(flags);
+  return ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
+                    [&params] { packrift::Run(params); });
 }
