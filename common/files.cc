@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/path_text.h"
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace {
 
@@ -40,7 +41,52 @@ bool ReplaceName(platform::File* file, const std::string& path, platform::Output
   return file->CreateNew(path, access);
 }
 
+// True when the real path |real| is |root| or lies below it.
+bool IsWithin(std::string_view real, std::string_view root) {
+  if (real.size() < root.size()) return false;
+  std::string_view head = real.substr(0, root.size());
+  bool same =
+      platform::kFileNamesIgnoreCase ? CompareIgnoringAsciiCase(head, root) == 0 : head == root;
+  return same && (real.size() == root.size() || IsPathSeparator(root.back()) ||
+                  IsPathSeparator(real[root.size()]));
+}
+
 }  // namespace
+
+DirectoryCache::DirectoryCache(std::string base) : base_(std::move(base)) {}
+
+bool DirectoryCache::Confines(std::string_view path) {
+  if (path.substr(0, base_.size()) != base_ || IsAbsolutePath(path.substr(base_.size()))) {
+    return false;
+  }
+  std::string_view directory = DirectoryPart(path);
+  if (directory.size() <= base_.size() || known_.count(std::string(directory)) != 0) return true;
+  for (size_t i = base_.size() + 1; i < directory.size(); ++i) {
+    if (!IsPathSeparator(directory[i]) || IsPathSeparator(directory[i - 1])) continue;
+    std::string prefix(directory.substr(0, i));
+    if (known_.count(prefix) != 0) continue;
+    if (outside_.count(prefix) != 0) return false;
+    if (platform::IsLink(prefix)) {
+      if (!LeadsInside(prefix)) {
+        outside_.insert(std::move(prefix));
+        return false;
+      }
+    } else if (!platform::IsDirectory(prefix)) {
+      // Missing: it and all below it are made inside. Anything else in the
+      // way fails as the file is created.
+      return true;
+    }
+    known_.insert(std::move(prefix));
+  }
+  return true;
+}
+
+bool DirectoryCache::LeadsInside(const std::string& prefix) {
+  if (real_base_.empty()) real_base_ = platform::RealPath(base_.empty() ? "." : base_);
+  std::string real = platform::RealPath(prefix);
+  return !real_base_.empty() && !real.empty() && IsWithin(real, real_base_) &&
+         platform::IsDirectory(real);
+}
 
 void DirectoryCache::MakeDirectories(std::string_view directory) {
   if (known_.count(std::string(directory)) != 0) return;
@@ -105,12 +151,13 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
   return true;
 }
 
-bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories) {
+bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories,
+                      std::span<const platform::FileIdentity> keep) {
   std::string full = ResolvedPath(path);
   // Refused before any directory is made: a name far beyond what the file
   // system takes would otherwise cost a directory per segment.
   if (full.empty() || full.size() > platform::kMaxPathLength) return false;
   std::string_view directory = DirectoryPart(full);
   if (!directory.empty()) directories->MakeDirectories(directory);
-  return OpenOutputFile(file, full, platform::OutputAccess::kReadWrite, {});
+  return OpenOutputFile(file, full, platform::OutputAccess::kReadWrite, keep);
 }

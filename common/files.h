@@ -15,15 +15,38 @@
 // directories. The entries are the path prefixes that named them, relative
 // ones included, so a cache is only valid for the current directory it was
 // filled under; a run, which never changes directory, owns one.
+//
+// The cache also keeps the run's output inside its base directory: the
+// current directory, or the directory |base| names.
 class DirectoryCache {
  public:
+  // |base| is the directory under which the run writes, as a path prefix
+  // that ends in a separator ("out/"); empty for the current directory.
+  explicit DirectoryCache(std::string base = std::string());
+
+  // True when the file |path| (a relative path with no ".." segment,
+  // beginning with the base) stays inside the base once links are followed:
+  // every directory along it below the base that exists already is a
+  // directory, or a link whose real path lies inside the base's real path.
+  // A user's own "graphics -> graphics-hd" inside passes, "out -> ../x" and
+  // a dangling link do not. Directories still missing are made inside by
+  // MakeDirectories, so they pass too. Each directory is looked at once per
+  // run; the answer is kept.
+  bool Confines(std::string_view path);
+
   // Makes every directory along |directory| (which ends in a separator),
   // outermost first. Failures are not reported: they show when a file is
   // created in the directory. Only directories made or found are kept.
   void MakeDirectories(std::string_view directory);
 
  private:
+  // Whether the existing |prefix| leads to a place inside the base.
+  bool LeadsInside(const std::string& prefix);
+
+  std::string base_;
+  std::string real_base_;  // Asked for when the first link is met.
   std::unordered_set<std::string> known_;
+  std::unordered_set<std::string> outside_;
 };
 
 // Opens the existing file |path| for binary reading, read access only.
@@ -39,10 +62,12 @@ bool OpenForReading(platform::File* file, const std::string& path);
 bool ReadWholeFile(platform::File* file, TBuffer* bytes);
 
 // Creates |path| for binary writing, first creating every missing directory
-// along it, outermost first, through |directories|; an existing file is
-// replaced by an empty one. Returns true when |file| is open. A directory
-// that could not be made shows as a failure to create the file.
-bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories);
+// along it, outermost first, through |directories|; the file is opened as
+// OpenOutputFile opens it, never writing one of |keep|. Returns true when
+// |file| is open. A directory that could not be made shows as a failure to
+// create the file.
+bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories,
+                      std::span<const platform::FileIdentity> keep = {});
 
 // Opens the output file |path| with |access|, making no directories, so that
 // writing it never reaches anything but a file of its own at that name:

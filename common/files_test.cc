@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_util.h"
@@ -123,10 +125,6 @@ class OutputFileTest : public testing::Test {
     return true;
   }
 
-  void SkipUnless(const std::error_code& staged) {
-    if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message();
-  }
-
   test::ScopedTempDir dir_;
 };
 
@@ -135,9 +133,9 @@ TEST_F(OutputFileTest, LinkAtTheNameIsReplacedAndItsTargetUntouched) {
   test::WriteFile("outside/x", "outside content");
   std::error_code staged;
   fs::create_symlink("outside/x", "victim.txt", staged);
-  SkipUnless(staged);
+  if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message();
   fs::create_symlink("outside/gone", "dangling.txt", staged);
-  SkipUnless(staged);
+  if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message();
   ASSERT_TRUE(WriteNew("victim.txt"));
   ASSERT_TRUE(WriteNew("dangling.txt"));
   EXPECT_EQ("outside content", test::ReadFile("outside/x"));
@@ -152,7 +150,7 @@ TEST_F(OutputFileTest, FileWithOtherNamesIsMadeAnew) {
   test::WriteFile("mine.txt", "the user's content");
   std::error_code staged;
   fs::create_hard_link("mine.txt", "out.txt", staged);
-  SkipUnless(staged);
+  if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message();
   ASSERT_TRUE(WriteNew("out.txt"));
   EXPECT_EQ("the user's content", test::ReadFile("mine.txt"));
   EXPECT_EQ("new", test::ReadFile("out.txt"));
@@ -180,7 +178,7 @@ TEST_F(OutputFileTest, KeptFilesAreRefusedWhateverPathLeadsThere) {
   EXPECT_TRUE(WriteNew("other.txt", {names}));
   std::error_code staged;
   fs::create_hard_link("names.txt", "hard.txt", staged);
-  SkipUnless(staged);
+  if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message();
   EXPECT_FALSE(WriteNew("hard.txt", {names}));
   EXPECT_EQ("a.xml\n", test::ReadFile("names.txt"));
 }
@@ -189,4 +187,80 @@ TEST_F(OutputFileTest, DirectoryAtTheNameIsLeftAlone) {
   fs::create_directory("d");
   EXPECT_FALSE(WriteNew("d"));
   EXPECT_TRUE(fs::is_directory("d"));
+}
+
+// Confinement to the base directory, with links staged where the system can
+// make them.
+class ConfinesTest : public testing::Test {
+ protected:
+  // Makes each link (target, name); false when the system cannot.
+  bool MakeLinks(std::initializer_list<std::pair<const char*, const char*>> links) {
+    for (const auto& [target, name] : links) {
+      std::error_code staged;
+      fs::create_directory_symlink(target, name, staged);
+      if (staged) return false;
+    }
+    return true;
+  }
+
+  struct Case {
+    const char* path;
+    bool inside;
+  };
+  void ExpectConfines(DirectoryCache* directories, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) EXPECT_EQ(c.inside, directories->Confines(c.path)) << c.path;
+  }
+
+  test::ScopedTempDir dir_;
+};
+
+TEST_F(ConfinesTest, PlainAndMissingDirectoriesStayInside) {
+  fs::create_directories("work/a");
+  fs::current_path("work");
+  DirectoryCache directories;
+  ExpectConfines(&directories, {{"file.txt", true},
+                                {"a/file.txt", true},
+                                {"a/missing/deeper/file.txt", true},
+                                {"missing/file.txt", true},
+                                {"/etc/file.txt", false}});
+}
+
+TEST_F(ConfinesTest, LinksAreFollowedOnlyWhenTheyStayInside) {
+  fs::create_directories("outside");
+  fs::create_directories("work/graphics-hd/sub");
+  fs::current_path("work");
+  if (!MakeLinks({{"graphics-hd", "graphics"},
+                  {"../outside", "out"},
+                  {"graphics-hd/sub/../..", "here"},
+                  {"../outside/gone", "dangling"},
+                  {"../../outside", "graphics-hd/up"}})) {
+    GTEST_SKIP() << "cannot make links here";
+  }
+  DirectoryCache directories;
+  // Twice each: the second answer comes from the cache.
+  for (int round = 0; round < 2; ++round) {
+    ExpectConfines(&directories, {{"graphics/x.tex", true},
+                                  {"graphics/sub/x.tex", true},
+                                  {"here/x.tex", true},
+                                  {"out/x.txt", false},
+                                  {"out/a/b/x.txt", false},
+                                  {"dangling/x.txt", false},
+                                  {"graphics/up/x.txt", false}});
+  }
+  // Nothing was made on the way.
+  EXPECT_FALSE(fs::exists("../outside/a"));
+  EXPECT_TRUE(fs::is_empty("../outside"));
+}
+
+TEST_F(ConfinesTest, TheBaseIsWhereTheRunWrites) {
+  fs::create_directories("work/out/inside");
+  fs::current_path("work");
+  if (!MakeLinks({{"inside", "out/link"}, {"..", "out/up"}}))
+    GTEST_SKIP() << "cannot make links here";
+  DirectoryCache directories("out/");
+  // The current directory lies outside the base.
+  ExpectConfines(&directories, {{"out/x.txt", true},
+                                {"out/link/x.txt", true},
+                                {"out/up/x.txt", false},
+                                {"elsewhere/x.txt", false}});
 }

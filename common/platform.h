@@ -95,6 +95,9 @@ bool MakeDirectory(const std::string& path);
 // following links. False when nothing can be opened or asked there.
 bool PathIdentity(const std::string& path, FileIdentity* identity);
 
+// True when |path| leads to a directory.
+bool IsDirectory(const std::string& path);
+
 // True when |path| itself is a symbolic link (on Windows: any reparse point,
 // junctions included), whatever it leads to or whether it leads anywhere.
 bool IsLink(const std::string& path);

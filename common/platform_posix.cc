@@ -159,6 +159,8 @@ bool PathIdentity(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+bool IsDirectory(const std::string& path) { return IsDirectoryPath(NativePath(path)); }
+
 bool IsLink(const std::string& path) {
   struct stat st;
   return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);

@@ -232,9 +232,7 @@ bool IsFileAt(const std::string& path) {
 }
 
 bool MakeDirectory(const std::string& path) {
-  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return ::CreateDirectoryA(path.c_str(), nullptr) || IsDirectory(path);
 }
 
 bool PathIdentity(const std::string& path, FileIdentity* identity) {
@@ -245,6 +243,11 @@ bool PathIdentity(const std::string& path, FileIdentity* identity) {
   ::CloseHandle(handle);
   if (known) *identity = IdentityOf(info);
   return known;
+}
+
+bool IsDirectory(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool IsLink(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/buffer.h"
 #include "common/console.h"
@@ -42,11 +43,18 @@ bool ReadStored(platform::File* file, uint64_t file_size, const TDirEntry& entry
   return length == 0 || file->ReadAt(entry.Offset, stored->data(), stored->size());
 }
 
-// Writes |data| as the file |name|; prints the entry's failure line. True
+// What one archive's entries must not be written over: the run's own files
+// and the archive itself.
+struct ArchiveRun {
+  const TExtractionRun& run;
+  std::vector<platform::FileIdentity> keep;
+};
+
+// Writes |data| as the file |path|; prints the entry's failure line. True
 // when the file was created, whether or not the write went through.
-bool WriteOutput(const std::string& name, const TBuffer& data, DirectoryCache* directories) {
+bool WriteOutput(const std::string& path, const TBuffer& data, const ArchiveRun& archive) {
   platform::File out;
-  if (!CreateForWriting(&out, name, directories)) {
+  if (!CreateForWriting(&out, path, archive.run.Directories, archive.keep)) {
     WriteFailureLine("    error opening output file");
     return false;
   }
@@ -100,7 +108,8 @@ const TBuffer* LoadEntry(platform::File* file, uint64_t file_size, const TDirEnt
 }
 
 void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& archive_name,
-                  const TDirEntry& entry, const TExtractionRun& run, EntryBuffers* buffers) {
+                  const TDirEntry& entry, const ArchiveRun& archive, EntryBuffers* buffers) {
+  const TExtractionRun& run = archive.run;
   std::string name(LookupName(run.Names, entry.Hash));
   if (name.empty()) {
     if (run.SkipUnknown) return;
@@ -111,12 +120,12 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
     return;
   }
   WriteLine("  " + HexKey(entry.Hash) + " " + ConsoleName(name));
-  if (!IsSafeOutputName(name)) {
+  std::string path = JoinPath(run.OutputRoot, name);
+  if (!IsSafeOutputName(name) || !run.Directories->Confines(path)) {
     WriteFailureLine(kUnsafeOutputNameLine);
     return;
   }
   bool extract = run.Action == TEntryAction::kExtract;
-  std::string path = JoinPath(run.OutputRoot, name);
   // A kept file is not read either: nothing of the entry would be used.
   if (extract && run.KeepExisting && platform::IsFileAt(path)) {
     WriteLine("    file exists, kept");
@@ -126,7 +135,7 @@ void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& a
   if (data != nullptr && extract) {
     // A location file that this entry replaces must be read again.
     if (run.Locations != nullptr) run.Locations->Forget(path);
-    if (WriteOutput(path, *data, run.Directories)) Harvest(name, run);
+    if (WriteOutput(path, *data, archive)) Harvest(name, run);
   }
   // Not kept for the next entry, which may be stored as it is and need only
   // its read buffer.
@@ -147,9 +156,12 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
     WriteFailureLine("  error reading structures");
     return;
   }
+  ArchiveRun archive{run, run.OwnFiles};
+  platform::FileStatus status;
+  if (file->Status(&status)) archive.keep.push_back(status.identity);
   EntryBuffers buffers;
   for (const TDirEntry& entry : entries) {
-    ExtractEntry(file, file_size, archive_name, entry, run, &buffers);
+    ExtractEntry(file, file_size, archive_name, entry, archive, &buffers);
   }
 }
 

@@ -3,6 +3,7 @@
 #define EXTRACTOR_EXTRACT_ARCHIVE_H_
 
 #include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "common/platform.h"
@@ -32,6 +33,9 @@ struct TExtractionRun {
   NamesOutput* Output = nullptr;          // Null unless names are generated.
   DirectoryCache* Directories = nullptr;  // The run's own; never null.
   GraphicsLocations* Locations = nullptr;  // The run's own; null when nothing is harvested.
+  // The name files and the names output file: no entry is written over
+  // them, whatever name leads there.
+  std::vector<platform::FileIdentity> OwnFiles;
 };
 
 // Works through every entry of the archive open in |file|, standing at its
@@ -39,7 +43,9 @@ struct TExtractionRun {
 // per entry and a line per failure; listing, one line per entry:
 // "  KEY SIZE STORED NAME", STORED being the packed size or "-" for an entry
 // stored as it is. |archive_name| is the archive's file name without
-// directory.
+// directory. An entry whose output would be the archive itself or one of the
+// run's own files gets "    error opening output file"; one whose path leads
+// out of the output root through a link, "    unsafe output name".
 void ExtractArchive(platform::File* file, const std::string& archive_name,
                     const TArchiveHeader& header, const TExtractionRun& run);
 

@@ -138,7 +138,8 @@ bool IsNameFileLine(std::string_view text) {
   return text.find_first_of(std::string_view("\n\r\x1A", 3)) == std::string_view::npos;
 }
 
-bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list) {
+bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list,
+                  std::vector<platform::FileIdentity>* identities) {
   *list = std::make_unique<TNameList>();
   TBuffer text;
   for (const std::string& path : paths) {
@@ -148,6 +149,10 @@ bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameLi
       WriteFailureLine(kCannotReadLine);
       return false;
     }
+    // Taken from the open file: a pipe may have none to give, which is no
+    // loss, as no output file can be a pipe.
+    platform::FileStatus status;
+    if (identities != nullptr && file.Status(&status)) identities->push_back(status.identity);
     TBuffer bytes;
     if (!ReadWholeFile(&file, &bytes)) Fatal("error reading the name file");
     file.Close();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/buffer.h"
+#include "common/platform.h"
 
 namespace packrift {
 
@@ -72,8 +73,11 @@ bool IsNameFileLine(std::string_view text);
 // another, each file's last line ended, so a later line wins over an earlier
 // one of any file. A name file may be a pipe, read to its end. Prints
 // "error: cannot read name file" and returns false when a file cannot be
-// opened. A failure while reading an opened file ends the program.
-bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list);
+// opened. A failure while reading an opened file ends the program. When
+// |identities| is given, the identity of each file read (as it stood open)
+// is added to it, so that the run writes nothing over a name file.
+bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list,
+                  std::vector<platform::FileIdentity>* identities = nullptr);
 
 // The path name stored under |hash|, or empty text when |list| is null.
 std::string_view LookupName(const TNameList* list, uint32_t hash);

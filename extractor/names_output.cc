@@ -1,6 +1,8 @@
 // names_output.cc: the buffered names output file.
 #include "extractor/names_output.h"
 
+#include <algorithm>
+
 #include "common/console.h"
 #include "extractor/name_list.h"
 
@@ -14,13 +16,26 @@ constexpr size_t kFlushThreshold = 64 * 1024;
 
 NamesOutput::~NamesOutput() { Close(); }
 
-bool NamesOutput::Create(const std::string& path) {
+bool NamesOutput::Create(const std::string& path, std::span<const platform::FileIdentity> keep) {
   path_ = path;
   to_console_ = path.empty();
   if (to_console_) return true;
-  // Made like the file of an entry, but without directories: the user named
-  // it, and a missing directory is an error to report.
+  platform::FileIdentity existing;
+  if (platform::PathIdentity(path, &existing) &&
+      std::find(keep.begin(), keep.end(), existing) != keep.end()) {
+    return false;
+  }
+  // Unlike the file of an entry, made without directories and through a
+  // link at its name: the user named it, a missing directory is an error to
+  // report, and the name may be a device such as /dev/stdout.
   return file_.Create(path);
+}
+
+bool NamesOutput::Identity(platform::FileIdentity* identity) {
+  platform::FileStatus status;
+  if (to_console_ || !file_.IsOpen() || !file_.Status(&status)) return false;
+  *identity = status.identity;
+  return true;
 }
 
 void NamesOutput::WriteName(std::string_view name) {

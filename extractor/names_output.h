@@ -2,6 +2,7 @@
 #ifndef EXTRACTOR_NAMES_OUTPUT_H_
 #define EXTRACTOR_NAMES_OUTPUT_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,15 @@ class NamesOutput {
   NamesOutput& operator=(const NamesOutput&) = delete;
   ~NamesOutput();
 
-  // Creates |path|, replacing an existing file. False when it cannot be
-  // created; the caller reports it.
-  bool Create(const std::string& path);
+  // Creates |path|, replacing an existing file; a link at |path| is
+  // followed. False when it cannot be created, or when it leads to one of
+  // |keep| (the run's name files, by identity), which is then left
+  // untouched; the caller reports it.
+  bool Create(const std::string& path, std::span<const platform::FileIdentity> keep = {});
+
+  // Stores the identity of the open names output file; false when the
+  // names go to standard output or no file is open.
+  bool Identity(platform::FileIdentity* identity);
 
   // Appends |name| as one line; a name that a name-file line cannot hold
   // (IsNameFileLine false) is left out. Written nowhere once the file failed.

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/path_text.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
@@ -30,15 +31,19 @@ TEntryAction ActionOf(const TParamRec& params) {
 // created.
 void Run(const TParamRec& params) {
   std::unique_ptr<TNameList> names;
-  if (params.UseNames && !LoadNameList(params.NameFiles, &names)) return;
+  TExtractionRun run;
+  if (params.UseNames && !LoadNameList(params.NameFiles, &names, &run.OwnFiles)) return;
   NamesOutput output;
-  if (params.GenerateNames && !output.Create(params.AdditionalNameFile)) {
+  // Refused before anything is written when it is one of the name files.
+  if (params.GenerateNames && !output.Create(params.AdditionalNameFile, run.OwnFiles)) {
     WriteFailureLine("error writing to " + params.AdditionalNameFile);
     return;
   }
-  DirectoryCache directories;
+  platform::FileIdentity identity;
+  if (output.Identity(&identity)) run.OwnFiles.push_back(identity);
+  // Rooted where the run writes, which is what its output is confined to.
+  DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
   GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
-  TExtractionRun run;
   run.Action = ActionOf(params);
   run.SkipUnknown = params.SkipUnknown;
   run.KeepExisting = params.KeepExisting;
