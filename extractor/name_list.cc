@@ -135,7 +135,24 @@ std::string_view TNameList::Lookup(uint32_t hash) const {
 }
 
 bool IsNameFileLine(std::string_view text) {
-  return text.find_first_of(std::string_view("\n\r\x1A", 3)) == std::string_view::npos;
+  // Every harvested candidate passes through here. The three bytes are all
+  // below 0x20, which names almost never hold, so eight bytes at a time are
+  // first tested for any byte below 0x20 (the high bit of x - 0x20 without
+  // the high bit of x), and only a word that has one is looked at closely.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (((word - 0x20 * kOnes) & ~word & kHighs) == 0) continue;
+    break;
+  }
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n' || c == '\r' || c == '\x1A') return false;
+  }
+  return true;
 }
 
 bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list,

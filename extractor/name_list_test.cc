@@ -97,6 +97,17 @@ TEST(NameList, NameFileLinesHoldNoLineEndOrEndOfFileByte) {
   for (const char* text : {"a\nb", "a\rb", "a\x1A" "b", "\n", "end\r"}) {
     EXPECT_FALSE(IsNameFileLine(text)) << text;
   }
+  // Long texts are tested eight bytes at a time: every place of the byte,
+  // beside other control bytes that are allowed.
+  for (char bad : {'\n', '\r', '\x1A'}) {
+    const std::string name = "graphics/\x1B\x01icons/x.tex";
+    for (size_t at = 0; at < name.size(); ++at) {
+      std::string text = name;
+      EXPECT_TRUE(IsNameFileLine(text));
+      text[at] = bad;
+      EXPECT_FALSE(IsNameFileLine(text)) << at;
+    }
+  }
 }
 
 }  // namespace packrift
