@@ -3,7 +3,9 @@
 // lookups that the script harvest shares.
 #include "extractor/xml_harvest.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,53 +65,62 @@ struct Harvest {
   std::optional<std::string> graphics_location;
 };
 
-const std::string kEmpty;
+// The concatenation of |parts|, allocated once.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  std::string text;
+  text.reserve(length);
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
 
 // The value of the element's first attribute named |name| in any letter
 // case; empty text when it has none.
-const std::string& AttributeValue(const TXmlNode& element, std::string_view name) {
+std::string_view AttributeValue(const TXmlNode& element, std::string_view name) {
   for (const TXmlNode* node : element.Nodes()) {
     if (node->Kind() == TXmlNodeKind::kAttribute && SameNameIgnoringCase(node->Name(), name)) {
       return node->Value();
     }
   }
-  return kEmpty;
+  return std::string_view();
 }
 
 // The value of the first inner node of |node|; empty text when it has none.
-const std::string& FirstInnerValue(const TXmlNode& node) {
-  return node.Nodes().empty() ? kEmpty : node.Nodes().front()->Value();
+std::string_view FirstInnerValue(const TXmlNode& node) {
+  return node.Nodes().empty() ? std::string_view() : node.Nodes().front()->Value();
 }
 
-// The value of the only inner node, or nullptr when there are more or none.
-const std::string* OnlyInnerValue(const TXmlNode& element) {
-  return element.Nodes().size() == 1 ? &element.Nodes().front()->Value() : nullptr;
+// The value of the only inner node, if there is exactly one.
+std::optional<std::string_view> OnlyInnerValue(const TXmlNode& element) {
+  if (element.Nodes().size() != 1) return std::nullopt;
+  return element.Nodes().front()->Value();
 }
 
-std::string LocationFile(const std::string& location, std::string_view name,
+std::string LocationFile(std::string_view location, std::string_view name,
                          std::string_view extension) {
-  return kLocationGraphics + location + "/" + std::string(name) + std::string(extension);
+  return Joined({kLocationGraphics, location, "/", name, extension});
 }
 
 // A "location" element names its backgrounds and foregrounds and its own
 // graphics location, in any order; the names are formed after the pass.
 void ApplyLocationRule(const TXmlNode& element, Harvest* harvest) {
-  std::vector<const std::string*> layers;
-  const std::string* location = &kEmpty;
+  std::vector<std::string_view> layers;
+  std::string_view location;
   for (const TXmlNode* node : element.Nodes()) {
     if (node->Name() == "background" || node->Name() == "foreground") {
-      layers.push_back(&FirstInnerValue(*node));
+      layers.push_back(FirstInnerValue(*node));
     } else if (node->Name() == "graphics-location") {
-      location = &FirstInnerValue(*node);
+      location = FirstInnerValue(*node);
     }
   }
-  if (location->empty()) return;
-  for (const std::string* layer : layers) {
-    harvest->candidates->Add(LocationFile(*location, *layer, ".xml"));
-    harvest->candidates->Add(LocationFile(*location, *layer, ".tex"));
+  if (location.empty()) return;
+  for (std::string_view layer : layers) {
+    harvest->candidates->Add(LocationFile(location, layer, ".xml"));
+    harvest->candidates->Add(LocationFile(location, layer, ".tex"));
   }
   for (const char* name : {"lightmask.tex", "lightmask2.tex", "shadowmap.sdw", "shadowmap2.sdw"}) {
-    harvest->candidates->Add(LocationFile(*location, name, ""));
+    harvest->candidates->Add(LocationFile(location, name, ""));
   }
 }
 
@@ -121,7 +132,7 @@ void ApplyGraphicRule(const TXmlNode& element, Harvest* harvest) {
   }
   const std::string& location = *harvest->graphics_location;
   if (location.empty()) return;
-  std::string animation = "animation/" + AttributeValue(element, "name");
+  std::string animation = Joined({"animation/", AttributeValue(element, "name")});
   for (const char* extension : {".xml", ".tex", ".stream"}) {
     harvest->candidates->Add(LocationFile(location, animation, extension));
   }
@@ -130,20 +141,20 @@ void ApplyGraphicRule(const TXmlNode& element, Harvest* harvest) {
 // Applies the one rule that the element's name (compared with case) and
 // condition select, if any.
 void ApplyRules(const TXmlNode& element, Harvest* harvest) {
-  const std::string& name = element.Name();
-  const std::string& prefix = harvest->prefix;
+  std::string_view name = element.Name();
+  std::string_view prefix = harvest->prefix;
   CandidateList* candidates = harvest->candidates;
   if (name == "hotspot-poly" || name == "poly-walk-area") {
-    candidates->Add(prefix + AttributeValue(element, "name") + ".xml");
+    candidates->Add(Joined({prefix, AttributeValue(element, "name"), ".xml"}));
   } else if (name == "object") {
-    if (const std::string* value = OnlyInnerValue(element)) {
-      candidates->Add(prefix + *value + ".xml");
+    if (std::optional<std::string_view> value = OnlyInnerValue(element)) {
+      candidates->Add(Joined({prefix, *value, ".xml"}));
     }
   } else if (name == "router") {
-    candidates->Add(prefix + AttributeValue(element, "grid"));
+    candidates->Add(Joined({prefix, AttributeValue(element, "grid")}));
   } else if (name == "sfx-group-item") {
-    if (const std::string* value = OnlyInnerValue(element)) {
-      candidates->Add("audio/sfx/" + *value + ".ogg");
+    if (std::optional<std::string_view> value = OnlyInnerValue(element)) {
+      candidates->Add(Joined({"audio/sfx/", *value, ".ogg"}));
     }
   } else if (name == "location") {
     ApplyLocationRule(element, harvest);
@@ -161,10 +172,12 @@ void WalkXmlNode(const TXmlNode& root, Harvest* harvest) {
     const TXmlNode* element = pending.back();
     pending.pop_back();
     ApplyRules(*element, harvest);
-    const std::vector<const TXmlNode*>& nodes = element->Nodes();
-    for (size_t i = nodes.size(); i > 0; --i) {
-      if (nodes[i - 1]->Kind() == TXmlNodeKind::kElement) pending.push_back(nodes[i - 1]);
+    // Pushed in reverse, so that the first child is taken next.
+    size_t first = pending.size();
+    for (const TXmlNode* node : element->Nodes()) {
+      if (node->Kind() == TXmlNodeKind::kElement) pending.push_back(node);
     }
+    std::reverse(pending.begin() + first, pending.end());
   }
 }
 
@@ -210,7 +223,7 @@ std::string ReadGraphicsLocation(const std::string& location_file) {
   const TXmlNode* location = document.Root();
   if (location == nullptr || location->Name() != "location") return std::string();
   for (const TXmlNode* node : location->Nodes()) {
-    if (node->Name() == "graphics-location") return node->Value();
+    if (node->Name() == "graphics-location") return std::string(node->Value());
   }
   return std::string();
 }

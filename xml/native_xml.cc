@@ -265,11 +265,10 @@ void AppendValue(std::string_view raw, bool crlf, std::string* out) {
   }
 }
 
-std::string MakeValue(std::string_view raw, bool crlf) {
-  std::string value;
-  value.reserve(raw.size());
-  AppendValue(raw, crlf, &value);
-  return value;
+// True when the value of |raw| is |raw| itself: no reference to resolve
+// and, when |crlf| is set, no line break to widen.
+bool ValueIsRaw(std::string_view raw, bool crlf) {
+  return raw.find_first_of(crlf ? "&\n" : "&") == std::string_view::npos;
 }
 
 }  // namespace
@@ -293,6 +292,7 @@ class Parser {
         ReadCharData();
       }
     }
+    while (InElement()) CloseElement();
   }
 
  private:
@@ -325,43 +325,91 @@ class Parser {
     return text_.substr(open_end, end - open_end);
   }
 
-  TXmlNode* NewNode(TXmlNodeKind kind, std::string name) {
-    return &document_->nodes_.emplace_back(kind, std::move(name));
-  }
-
-  TXmlNode* NewNode(TXmlNodeKind kind, std::string name, std::string value) {
-    TXmlNode* node = NewNode(kind, std::move(name));
-    node->value_ = std::move(value);
+  // A new node after all others, with no name and an empty value.
+  TXmlNode* NewNode(TXmlNodeKind kind) {
+    TNativeXml* document = document_;
+    uint32_t index = document->node_count_;
+    if ((index & (TNativeXml::kChunkSize - 1)) == 0) {
+      document->chunks_.emplace_back(new TXmlNode[TNativeXml::kChunkSize]);
+    }
+    ++document->node_count_;
+    TXmlNode* node = &document->At(index);
+    node->document_ = document;
+    node->index_ = index;
+    node->name_offset_ = 0;
+    node->name_length_ = 0;
+    node->count_or_offset_ = 0;
+    node->span_or_length_ = kind == TXmlNodeKind::kElement ? 1 : 0;
+    node->kind_ = kind;
+    node->value_stored_ = false;
     return node;
   }
 
-  static void Append(TXmlNode* parent, TXmlNode* child) {
-    parent->nodes_.push_back(child);
-    bool gives_value =
-        child->kind_ == TXmlNodeKind::kCharData || child->kind_ == TXmlNodeKind::kCData;
-    if (gives_value && !parent->has_value_) {
-      parent->value_ = child->value_;
-      parent->has_value_ = true;
-    }
+  // An element or attribute named by the text from |begin| to |end|.
+  TXmlNode* NewNamedNode(TXmlNodeKind kind, size_t begin, size_t end) {
+    TXmlNode* node = NewNode(kind);
+    node->name_offset_ = static_cast<uint32_t>(begin);
+    node->name_length_ = static_cast<uint32_t>(end - begin);
+    return node;
   }
+
+  // Gives |node| the value of |raw|, a part of the text, with references
+  // resolved and, when |crlf| is set, each LF delivered as CR LF. A value
+  // equal to its raw text is a view of it; any other is stored apart.
+  void SetValue(TXmlNode* node, std::string_view raw, bool crlf) {
+    if (ValueIsRaw(raw, crlf)) {
+      SetRawValue(node, raw);
+      return;
+    }
+    std::string& stored = document_->stored_;
+    size_t offset = stored.size();
+    AppendValue(raw, crlf, &stored);
+    node->count_or_offset_ = static_cast<uint32_t>(offset);
+    node->span_or_length_ = static_cast<uint32_t>(stored.size() - offset);
+    node->value_stored_ = true;
+  }
+
+  // Gives |node| the text |raw| itself as its value.
+  void SetRawValue(TXmlNode* node, std::string_view raw) {
+    node->count_or_offset_ = static_cast<uint32_t>(raw.data() - text_.data());
+    node->span_or_length_ = static_cast<uint32_t>(raw.size());
+  }
+
+  // Counts the node made last as an inner node of |parent|.
+  static void Append(TXmlNode* parent) { ++parent->count_or_offset_; }
+
+  // Closes the innermost open element: its subtree ends with the last node.
+  void CloseElement() {
+    TXmlNode* element = &document_->At(open_.back());
+    element->span_or_length_ = document_->node_count_ - element->index_;
+    open_.pop_back();
+  }
+
+  TXmlNode* OpenElement() { return &document_->At(open_.back()); }
 
   // Content outside the root element makes no nodes.
   bool InElement() const { return !open_.empty(); }
 
-  void AppendToOpen(TXmlNodeKind kind, const char* name, std::string value) {
-    Append(open_.back(), NewNode(kind, name, std::move(value)));
+  void AppendToOpen(TXmlNodeKind kind, std::string_view raw, bool crlf) {
+    TXmlNode* parent = OpenElement();
+    SetValue(NewNode(kind), raw, crlf);
+    Append(parent);
   }
 
   void ReadMarkup() {
     if (At(pos_, "<!--")) {
       std::string_view content = ReadDelimited(pos_ + 4, "-->");
-      if (InElement()) AppendToOpen(TXmlNodeKind::kComment, "Comment", MakeValue(content, true));
+      if (InElement()) AppendToOpen(TXmlNodeKind::kComment, content, true);
     } else if (At(pos_, "<![CDATA[")) {
       std::string_view content = ReadDelimited(pos_ + 9, "]]>");
-      if (InElement()) AppendToOpen(TXmlNodeKind::kCData, "CData", std::string(content));
+      if (InElement()) {
+        TXmlNode* parent = OpenElement();
+        SetRawValue(NewNode(TXmlNodeKind::kCData), content);  // As written.
+        Append(parent);
+      }
     } else if (At(pos_, "<?")) {
       std::string_view content = ReadDelimited(pos_ + 2, "?>");
-      if (InElement()) AppendToOpen(TXmlNodeKind::kPI, "PI", MakeValue(content, true));
+      if (InElement()) AppendToOpen(TXmlNodeKind::kPI, content, true);
     } else if (At(pos_, "<!")) {
       SkipDeclaration();
     } else if (At(pos_, "</")) {
@@ -419,7 +467,7 @@ class Parser {
     while (pos < text_.size() && text_[pos] != '>' && text_[pos] != '<') ++pos;
     pos_ = pos < text_.size() && text_[pos] == '>' ? pos + 1 : pos;
     if (!InElement()) return;
-    open_.pop_back();
+    CloseElement();
     done_ = open_.empty();
   }
 
@@ -440,51 +488,42 @@ class Parser {
     size_t lead = 0;
     while (lead < data.size() && IsWhiteSpace(data[lead])) ++lead;
     if (lead == data.size()) {
-      AppendToOpen(TXmlNodeKind::kWhiteSpace, "WhiteSpace", MakeValue(data, true));
+      AppendToOpen(TXmlNodeKind::kWhiteSpace, data, true);
       return;
     }
     size_t trail = data.size();
     while (IsWhiteSpace(data[trail - 1])) --trail;
-    if (lead > 0) {
-      AppendToOpen(TXmlNodeKind::kWhiteSpace, "WhiteSpace", MakeValue(data.substr(0, lead), true));
-    }
-    AppendToOpen(TXmlNodeKind::kCharData, "CharData",
-                 MakeValue(data.substr(lead, trail - lead), true));
-    if (trail < data.size()) {
-      AppendToOpen(TXmlNodeKind::kWhiteSpace, "WhiteSpace", MakeValue(data.substr(trail), true));
-    }
+    if (lead > 0) AppendToOpen(TXmlNodeKind::kWhiteSpace, data.substr(0, lead), true);
+    AppendToOpen(TXmlNodeKind::kCharData, data.substr(lead, trail - lead), true);
+    if (trail < data.size()) AppendToOpen(TXmlNodeKind::kWhiteSpace, data.substr(trail), true);
   }
 
   void ReadStartTag() {
     size_t pos = pos_ + 1;
     size_t name_end = pos;
     while (name_end < text_.size() && IsNameChar(text_[name_end])) ++name_end;
-    TXmlNode* element =
-        NewNode(TXmlNodeKind::kElement, std::string(text_.substr(pos, name_end - pos)));
     if (InElement()) {
-      Append(open_.back(), element);
-    } else {
-      document_->root_ = element;
+      Append(OpenElement());
     }
-    bool empty_element = ReadAttributes(name_end, element);
+    TXmlNode* element = NewNamedNode(TXmlNodeKind::kElement, pos, name_end);
+    if (document_->root_ == nullptr) document_->root_ = element;
+    open_.push_back(element->index_);
+    bool empty_element = ReadAttributes(name_end);
     if (empty_element) {
+      CloseElement();
       done_ = !InElement();
-    } else {
-      open_.push_back(element);
     }
   }
 
-  // Reads the rest of a start tag from |pos| into |element|. True when the
-  // tag ends in "/>". A tag cut short by the end of the text or by a "<"
-  // ends there and leaves the element open.
-  bool ReadAttributes(size_t pos, TXmlNode* element) {
+  // Reads the rest of a start tag from |pos| into the open element. True
+  // when the tag ends in "/>". A tag cut short by the end of the text or by
+  // a "<" ends there and leaves the element open.
+  bool ReadAttributes(size_t pos) {
     while (true) {
       size_t run = pos;
       pos = SkipWhiteSpace(pos);
       std::string_view space = text_.substr(run, pos - run);
-      if (!space.empty() && space != " ") {
-        Append(element, NewNode(TXmlNodeKind::kWhiteSpace, "WhiteSpace", MakeValue(space, true)));
-      }
+      if (!space.empty() && space != " ") AppendToOpen(TXmlNodeKind::kWhiteSpace, space, true);
       if (pos >= text_.size() || text_[pos] == '<') break;
       if (text_[pos] == '>') {
         ++pos;
@@ -495,7 +534,7 @@ class Parser {
         return true;
       }
       if (IsNameChar(text_[pos])) {
-        pos = ReadAttribute(pos, element);
+        pos = ReadAttribute(pos);
       } else {
         ++pos;  // A stray "/", "=" or quote is passed over.
       }
@@ -504,22 +543,21 @@ class Parser {
     return false;
   }
 
-  // Reads one attribute at |pos| into |element|; returns where it ends. An
-  // attribute without "=" has the empty value; a value without quotes runs
-  // to the next whitespace or end of the tag.
-  size_t ReadAttribute(size_t pos, TXmlNode* element) {
+  // Reads one attribute at |pos| into the open element; returns where it
+  // ends. An attribute without "=" has the empty value; a value without
+  // quotes runs to the next whitespace or end of the tag.
+  size_t ReadAttribute(size_t pos) {
     size_t name_end = pos;
     while (name_end < text_.size() && IsNameChar(text_[name_end])) ++name_end;
-    TXmlNode* attribute =
-        NewNode(TXmlNodeKind::kAttribute, std::string(text_.substr(pos, name_end - pos)));
-    Append(element, attribute);
+    Append(OpenElement());
+    TXmlNode* attribute = NewNamedNode(TXmlNodeKind::kAttribute, pos, name_end);
     size_t equals = SkipWhiteSpace(name_end);
     if (equals >= text_.size() || text_[equals] != '=') return name_end;
     size_t start = SkipWhiteSpace(equals + 1);
     if (start < text_.size() && (text_[start] == '"' || text_[start] == '\'')) {
       size_t close = text_.find(text_[start], start + 1);
       if (close == std::string_view::npos) close = text_.size();
-      attribute->value_ = MakeValue(text_.substr(start + 1, close - start - 1), false);
+      SetValue(attribute, text_.substr(start + 1, close - start - 1), false);
       return close < text_.size() ? close + 1 : close;
     }
     size_t end = start;
@@ -527,28 +565,84 @@ class Parser {
            text_[end] != '<' && !At(end, "/>")) {
       ++end;
     }
-    attribute->value_ = MakeValue(text_.substr(start, end - start), false);
+    SetValue(attribute, text_.substr(start, end - start), false);
     return end;
   }
 
   std::string_view text_;
   TNativeXml* document_;
   size_t pos_ = 0;
-  bool done_ = false;            // The root element has been closed.
-  std::vector<TXmlNode*> open_;  // The open elements, innermost last.
+  bool done_ = false;           // The root element has been closed.
+  std::vector<uint32_t> open_;  // The open elements' indexes, innermost last.
 };
 
 }  // namespace native_xml_internal
 
+// ---- Nodes -----------------------------------------------------------------
+
+const TXmlNode* TXmlNodes::Iterator::operator*() const { return &document_->At(index_); }
+
+TXmlNodes::Iterator& TXmlNodes::Iterator::operator++() {
+  index_ += document_->At(index_).Span();
+  return *this;
+}
+
+const TXmlNode* TXmlNodes::operator[](size_t i) const {
+  Iterator it = begin();
+  while (i-- > 0) ++it;
+  return *it;
+}
+
+std::string_view TXmlNode::Name() const {
+  // The fixed words, in the order of the kinds; elements and attributes
+  // have their own names.
+  static constexpr std::string_view kWords[] = {"", "", "CharData", "WhiteSpace",
+                                                "Comment", "CData", "PI"};
+  if (kind_ == TXmlNodeKind::kElement || kind_ == TXmlNodeKind::kAttribute) {
+    return std::string_view(document_->text_).substr(name_offset_, name_length_);
+  }
+  return kWords[static_cast<size_t>(kind_)];
+}
+
+std::string_view TXmlNode::Value() const {
+  if (kind_ == TXmlNodeKind::kElement) {
+    for (const TXmlNode* node : Nodes()) {
+      if (node->kind_ == TXmlNodeKind::kCharData || node->kind_ == TXmlNodeKind::kCData) {
+        return node->Value();
+      }
+    }
+    return std::string_view();
+  }
+  const std::string& store = value_stored_ ? document_->stored_ : document_->text_;
+  return std::string_view(store).substr(count_or_offset_, span_or_length_);
+}
+
+TXmlNodes TXmlNode::Nodes() const {
+  if (kind_ != TXmlNodeKind::kElement) return TXmlNodes(document_, index_ + 1, index_ + 1, 0);
+  return TXmlNodes(document_, index_ + 1, index_ + span_or_length_, count_or_offset_);
+}
+
+// ---- Documents -------------------------------------------------------------
+
 void TNativeXml::Clear() {
   root_ = nullptr;
-  nodes_.clear();
+  node_count_ = 0;
+  chunks_.clear();
+  text_.clear();
+  text_.shrink_to_fit();
+  stored_.clear();
+  stored_.shrink_to_fit();
 }
 
 void TNativeXml::LoadFromBuffer(const void* data, size_t size) {
   Clear();
-  std::string text = DecodeDocument(static_cast<const uint8_t*>(data), size);
-  native_xml_internal::Parser(text, this).Run();
+  text_ = DecodeDocument(static_cast<const uint8_t*>(data), size);
+  Parse();
+}
+
+void TNativeXml::Parse() {
+  if (text_.size() > kMaxXmlText) text_.resize(kMaxXmlText);
+  native_xml_internal::Parser(text_, this).Run();
 }
 
 bool TNativeXml::LoadFromFile(const std::string& path) {
@@ -558,6 +652,8 @@ bool TNativeXml::LoadFromFile(const std::string& path) {
   TBuffer buffer;
   if (!ReadWholeFile(&file, &buffer)) Fatal("error reading " + path);
   file.Close();
-  LoadFromBuffer(buffer.data(), buffer.size());
+  text_ = DecodeDocument(buffer.data(), buffer.size());
+  buffer.Release();  // Parsing needs only the decoded text.
+  Parse();
   return true;
 }

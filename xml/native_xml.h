@@ -31,17 +31,27 @@
 // end of the document, and what is still open at the end is closed. Nothing
 // is printed. Parsing keeps its open elements on a heap stack and never
 // recurses, so nesting depth is bounded only by memory; the cost is linear
-// in the size of the document.
+// in the size of the document. A document is read up to its first 2 GiB of
+// decoded text (kMaxXmlText), which keeps every offset in 32 bits.
+//
+// Memory: a node is 32 bytes (28 in a 32-bit build). Names and values are
+// views into the document's decoded text; only a value that differs from
+// its text (a resolved reference, a line break delivered as CR LF) is stored
+// apart. Nodes lie in document order, each element followed by everything
+// inside it, so an element needs no list of its inner nodes: it knows their
+// count and how many nodes its whole subtree spans.
 #ifndef XML_NATIVE_XML_H_
 #define XML_NATIVE_XML_H_
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
-enum class TXmlNodeKind {
+enum class TXmlNodeKind : uint8_t {
   kElement,
   kAttribute,
   kCharData,    // Named "CharData".
@@ -51,14 +61,71 @@ enum class TXmlNodeKind {
   kPI,          // Named "PI".
 };
 
+// The most decoded text of a document that is read.
+inline constexpr size_t kMaxXmlText = 0x7FFFFFFF;
+
 namespace native_xml_internal {
 class Parser;
 }  // namespace native_xml_internal
 
+class TNativeXml;
+class TXmlNode;
+
+// The inner nodes of an element, in order, as a forward range of node
+// pointers. Valid as long as the document.
+class TXmlNodes {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = const TXmlNode*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const TXmlNode* const*;
+    using reference = const TXmlNode*;
+
+    Iterator() = default;
+    const TXmlNode* operator*() const;
+    Iterator& operator++();
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    friend class TXmlNodes;
+    Iterator(const TNativeXml* document, uint32_t index) : document_(document), index_(index) {}
+
+    const TNativeXml* document_ = nullptr;
+    uint32_t index_ = 0;
+  };
+
+  Iterator begin() const { return Iterator(document_, first_); }
+  Iterator end() const { return Iterator(document_, end_); }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const TXmlNode* front() const { return *begin(); }
+
+  // The inner node at |i| < size(), found by stepping from the first: for
+  // the first few nodes, not for walking them all.
+  const TXmlNode* operator[](size_t i) const;
+
+ private:
+  friend class TXmlNode;
+  TXmlNodes(const TNativeXml* document, uint32_t first, uint32_t end, uint32_t count)
+      : document_(document), first_(first), end_(end), count_(count) {}
+
+  const TNativeXml* document_;
+  uint32_t first_;
+  uint32_t end_;
+  uint32_t count_;
+};
+
 // One node of a document. Only elements have inner nodes.
 class TXmlNode {
  public:
-  TXmlNode(TXmlNodeKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+  TXmlNode() = default;
   TXmlNode(const TXmlNode&) = delete;
   TXmlNode& operator=(const TXmlNode&) = delete;
 
@@ -66,25 +133,35 @@ class TXmlNode {
 
   // An element's tag or an attribute's name as written, prefix included;
   // the fixed word of the kind for the other nodes.
-  const std::string& Name() const { return name_; }
+  std::string_view Name() const;
 
   // An attribute's value without the quotes; the text of the other
   // non-element nodes; for an element, the value of its first text node or
   // CDATA section, whichever comes first, empty when it has neither.
-  const std::string& Value() const { return value_; }
+  std::string_view Value() const;
 
-  // The inner nodes in order, attributes first. They live as long as the
-  // document that holds them.
-  const std::vector<const TXmlNode*>& Nodes() const { return nodes_; }
+  // The inner nodes in order, attributes first.
+  TXmlNodes Nodes() const;
 
  private:
   friend class native_xml_internal::Parser;
+  friend class TXmlNodes;
 
+  // The number of nodes from this one to the end of its subtree.
+  uint32_t Span() const { return kind_ == TXmlNodeKind::kElement ? span_or_length_ : 1; }
+
+  const TNativeXml* document_;
+  uint32_t index_;  // In the document's node order.
+  uint32_t name_offset_;  // Elements and attributes: the name in the text.
+  uint32_t name_length_;
+  // Element: the number of inner nodes. Others: where the value starts, in
+  // the text or, when value_stored_ is set, in the stored values.
+  uint32_t count_or_offset_;
+  // Element: the number of nodes its subtree spans, itself included.
+  // Others: the value's length.
+  uint32_t span_or_length_;
   TXmlNodeKind kind_;
-  bool has_value_ = false;  // An element has taken its value from a child.
-  std::string name_;
-  std::string value_;
-  std::vector<const TXmlNode*> nodes_;
+  bool value_stored_;
 };
 
 // A document read from a file or from memory.
@@ -109,12 +186,27 @@ class TNativeXml {
 
  private:
   friend class native_xml_internal::Parser;
+  friend class TXmlNode;
+  friend class TXmlNodes;
+
+  // Nodes live in chunks that never move, so that the store grows without
+  // copying and without a moment of holding it twice.
+  static constexpr unsigned kChunkBits = 10;
+  static constexpr uint32_t kChunkSize = 1u << kChunkBits;
+
+  const TXmlNode& At(uint32_t index) const {
+    return chunks_[index >> kChunkBits][index & (kChunkSize - 1)];
+  }
+  TXmlNode& At(uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunkSize - 1)]; }
 
   void Clear();
+  // Parses text_, the decoded document, into the nodes.
+  void Parse();
 
-  // Every node of the document. A deque keeps nodes in place as it grows,
-  // and its flat destruction cannot run out of stack however deep the tree.
-  std::deque<TXmlNode> nodes_;
+  std::string text_;    // The decoded document, which names and values view.
+  std::string stored_;  // The values that differ from their text.
+  std::vector<std::unique_ptr<TXmlNode[]>> chunks_;
+  uint32_t node_count_ = 0;
   const TXmlNode* root_ = nullptr;
 };
 

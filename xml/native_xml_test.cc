@@ -32,7 +32,7 @@ char KindLetter(TXmlNodeKind kind) {
 }
 
 // CR and LF written as \r and \n, so that expected texts show them.
-std::string Visible(const std::string& text) {
+std::string Visible(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '\r') {
@@ -57,9 +57,11 @@ std::string Dump(const TXmlNode& node) {
   out += '"';
   if (!node.Nodes().empty()) {
     out += "[";
-    for (size_t i = 0; i < node.Nodes().size(); ++i) {
-      if (i > 0) out += " ";
-      out += Dump(*node.Nodes()[i]);
+    const char* separator = "";
+    for (const TXmlNode* inner : node.Nodes()) {
+      out += separator;
+      out += Dump(*inner);
+      separator = " ";
     }
     out += "]";
   }
@@ -234,6 +236,37 @@ TEST(NativeXml, DeepNestingNeedsNoStack) {
     EXPECT_EQ(node->Value(), "x");
   }
   EXPECT_EQ(depth, kDepth);
+}
+
+// Nodes lie in chunks and elements step over their subtrees: a wide and
+// deep tree across many chunks reads back node for node. A node's size is
+// what the memory of a large document is made of.
+TEST(NativeXml, WideTreesAcrossChunks) {
+  static_assert(sizeof(TXmlNode) <= 32);
+  const size_t kChildren = 5000;
+  std::string document = "<r>";
+  for (size_t i = 0; i < kChildren; ++i) {
+    document += "<c n='" + std::to_string(i) + "'>&lt;" + std::string(i % 3, '<') + "<d/></c>";
+  }
+  document += "tail</r>";
+  TNativeXml xml;
+  xml.LoadFromBuffer(document.data(), document.size());
+  ASSERT_NE(xml.Root(), nullptr);
+  ASSERT_EQ(xml.Root()->Nodes().size(), kChildren + 1);
+  size_t i = 0;
+  for (const TXmlNode* child : xml.Root()->Nodes()) {
+    if (i == kChildren) {
+      EXPECT_EQ(Dump(*child), R"(T:CharData="tail")");
+    } else {
+      std::string text = "<" + std::string(i % 3, '<');
+      EXPECT_EQ(Dump(*child), "E:c=\"" + text + "\"[A:n=\"" + std::to_string(i) +
+                                  "\" T:CharData=\"" + text + "\" E:d=\"\"]")
+          << i;
+    }
+    ++i;
+  }
+  EXPECT_EQ(i, kChildren + 1);
+  EXPECT_EQ(xml.Root()->Value(), "tail");
 }
 
 TEST(NativeXml, LoadReplacesTheDocument) {

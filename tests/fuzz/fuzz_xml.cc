@@ -15,6 +15,7 @@
 //    path lookups agree with what the chosen path must give.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -114,8 +115,8 @@ void CheckNode(const TXmlNode& node, const Plainness& plain) {
   FUZZ_CHECK(
       k >= static_cast<int>(TXmlNodeKind::kElement) && k <= static_cast<int>(TXmlNodeKind::kPI),
       "a node of kind " + std::to_string(k));
-  const std::string& name = node.Name();
-  const std::string& value = node.Value();
+  const std::string name(node.Name());
+  const std::string value(node.Value());
   if (const char* fixed = FixedName(kind)) {
     FUZZ_CHECK(name == fixed, "a " + std::string(fixed) + " node named \"" + name + "\"");
     FUZZ_CHECK(node.Nodes().empty(), "a " + name + " node with inner nodes");
@@ -170,21 +171,21 @@ void CheckNode(const TXmlNode& node, const Plainness& plain) {
 
 void CheckElement(const TXmlNode& element) {
   bool content_seen = false;
-  const std::string* first_value = nullptr;
+  std::optional<std::string> first_value;
   for (const TXmlNode* child : element.Nodes()) {
     TXmlNodeKind kind = child->Kind();
     if (kind == TXmlNodeKind::kAttribute) {
-      FUZZ_CHECK(!content_seen, "an attribute after content in <" + element.Name() + ">");
+      FUZZ_CHECK(!content_seen,
+                 "an attribute after content in <" + std::string(element.Name()) + ">");
     } else if (kind != TXmlNodeKind::kWhiteSpace) {
       content_seen = true;
     }
-    if (first_value == nullptr &&
-        (kind == TXmlNodeKind::kCharData || kind == TXmlNodeKind::kCData)) {
-      first_value = &child->Value();
+    if (!first_value && (kind == TXmlNodeKind::kCharData || kind == TXmlNodeKind::kCData)) {
+      first_value = std::string(child->Value());
     }
   }
-  FUZZ_CHECK(element.Value() == (first_value != nullptr ? *first_value : std::string()),
-             "the value of <" + element.Name() + "> is not that of its first text");
+  FUZZ_CHECK(element.Value() == (first_value ? *first_value : std::string()),
+             "the value of <" + std::string(element.Name()) + "> is not that of its first text");
 }
 
 // Visits every node once, without recursion, checking each.
@@ -248,14 +249,14 @@ std::string Attribute(const TXmlNode& element, std::string_view name) {
   for (const TXmlNode* node : element.Nodes()) {
     if (node->Kind() == TXmlNodeKind::kAttribute &&
         reference::CompareFolded(node->Name(), name) == 0) {
-      return node->Value();
+      return std::string(node->Value());
     }
   }
   return std::string();
 }
 
 std::string FirstInner(const TXmlNode& node) {
-  return node.Nodes().empty() ? std::string() : node.Nodes()[0]->Value();
+  return node.Nodes().empty() ? std::string() : std::string(node.Nodes()[0]->Value());
 }
 
 std::string GraphicsLocationOf(const std::string& document) {
@@ -264,23 +265,25 @@ std::string GraphicsLocationOf(const std::string& document) {
   const TXmlNode* root = xml.Root();
   if (root == nullptr || root->Name() != "location") return std::string();
   for (const TXmlNode* node : root->Nodes()) {
-    if (node->Name() == "graphics-location") return node->Value();
+    if (node->Name() == "graphics-location") return std::string(node->Value());
   }
   return std::string();
 }
 
 void ApplyRules(const TXmlNode& e, const std::string& p, const std::string& g,
                 ReferenceList* list) {
-  const std::string& name = e.Name();
+  const std::string name(e.Name());
   const std::string base = "graphics/1280x720/location/";
   if (name == "hotspot-poly" || name == "poly-walk-area") {
     list->Add(p + Attribute(e, "name") + ".xml");
   } else if (name == "object") {
-    if (e.Nodes().size() == 1) list->Add(p + e.Nodes()[0]->Value() + ".xml");
+    if (e.Nodes().size() == 1) list->Add(p + std::string(e.Nodes()[0]->Value()) + ".xml");
   } else if (name == "router") {
     list->Add(p + Attribute(e, "grid"));
   } else if (name == "sfx-group-item") {
-    if (e.Nodes().size() == 1) list->Add("audio/sfx/" + e.Nodes()[0]->Value() + ".ogg");
+    if (e.Nodes().size() == 1) {
+      list->Add("audio/sfx/" + std::string(e.Nodes()[0]->Value()) + ".ogg");
+    }
   } else if (name == "location") {
     std::vector<std::string> layers;
     std::string location;
@@ -317,7 +320,7 @@ std::vector<std::string> ExpectedHarvest(const TNativeXml& document, const std::
     const TXmlNode* element = pending.back();
     pending.pop_back();
     ApplyRules(*element, prefix, location, &list);
-    const auto& nodes = element->Nodes();
+    const std::vector<const TXmlNode*> nodes(element->Nodes().begin(), element->Nodes().end());
     for (size_t i = nodes.size(); i > 0; --i) {
       if (nodes[i - 1]->Kind() == TXmlNodeKind::kElement) pending.push_back(nodes[i - 1]);
     }
