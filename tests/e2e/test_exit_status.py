@@ -26,6 +26,7 @@ BAD_STREAM = Entry(b"x" * 64, hash=0x2, packed=True, truncate=5)
 PAST_THE_END = Entry(b"x", hash=0x3, offset=1 << 20)
 IN_THE_WAY = Entry(b"y", hash=0x4)
 UNSAFE = Entry(b"z", name="../out.txt")
+HARVESTED = Entry(b'<r><hotspot-poly name="door"/></r>', name="loc/a.xml")
 
 PACKRIFT_CASES = [
     Case("no arguments", [], printed(PACKRIFT_USAGE), code=0),
@@ -63,6 +64,12 @@ PACKRIFT_CASES = [
     Case("error writing to", ["a.vt7a", "/names=n.txt", "/generatenames=d"],
          printed(b"error writing to d"),
          {"a.vt7a": vt7a([GOOD]), "n.txt": b"", "d": DIRECTORY}, code=1),
+    # Created, but full: the names fail only when they are written at the
+    # end, after every entry has been extracted.
+    Case("error writing to, at the end", ["a.vt7a", "/names=n.txt", "/generatenames=/dev/full"],
+         printed(b"a.vt7a", progress(HARVESTED, "loc/a.xml"), b"error writing to /dev/full"),
+         {"a.vt7a": vt7a([HARVESTED]), "n.txt": name_file_bytes(["loc/a.xml"])},
+         {"loc/a.xml": HARVESTED.data}, code=1, only="posix"),
 ]
 
 
