@@ -258,7 +258,7 @@ TEST(NativeXml, WideTreesAcrossChunks) {
     if (i == kChildren) {
       EXPECT_EQ(Dump(*child), R"(T:CharData="tail")");
     } else {
-      std::string text = "<" + std::string(i % 3, '<');
+      std::string text(i % 3 + 1, '<');
       EXPECT_EQ(Dump(*child), "E:c=\"" + text + "\"[A:n=\"" + std::to_string(i) +
                                   "\" T:CharData=\"" + text + "\" E:d=\"\"]")
           << i;
