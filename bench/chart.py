@@ -1,6 +1,7 @@
 """The chart of a benchmark run: each target's measured ratio against its
 limit, on a log scale, green where met, red where missed, grey where only
-reported. Drawn with matplotlib when it is installed, else with Pillow."""
+reported; a compared build's figure, when there is one, as a ring. Drawn
+with matplotlib when it is installed, else with Pillow (without the rings)."""
 
 
 def _rows(results):
@@ -10,7 +11,8 @@ def _rows(results):
             continue
         colour = {"met": "#2e8b57", "MISSED": "#c0392b"}.get(t["verdict"], "#7f8c8d")
         limit = "<= %.2f" % t["limit"] if t["limit"] is not None else "reported"
-        rows.append(("%s  (%s)" % (t["label"], limit), t["value"], t["limit"], colour))
+        rows.append(("%s  (%s)" % (t["label"], limit), t["value"], t["limit"], colour,
+                     t.get("compared")))
     return rows
 
 
@@ -34,14 +36,19 @@ def draw(results, path: str) -> None:
     fig, ax = plt.subplots(figsize=(11, 0.42 * len(rows) + 1.4))
     ys = list(range(len(rows)))[::-1]
     ax.barh(ys, [r[1] for r in rows], color=[r[3] for r in rows], height=0.6)
-    for y, (_, value, limit, _) in zip(ys, rows):
+    for y, (_, value, limit, _, compared) in zip(ys, rows):
         if limit is not None:
             ax.plot([limit, limit], [y - 0.4, y + 0.4], color="black", linewidth=2)
-        ax.text(value * 1.05, y, "%.3g" % value, va="center", fontsize=8)
+        if compared:
+            ax.plot([compared], [y], marker="o", markersize=7, markerfacecolor="none",
+                    markeredgecolor="black")
+        ax.text(max(value, compared or 0) * 1.08, y, "%.3g" % value +
+                (" (compared %.3g)" % compared if compared else ""), va="center", fontsize=8)
     ax.set_yticks(ys)
     ax.set_yticklabels([r[0] for r in rows], fontsize=8)
     ax.set_xscale("log")
-    ax.set_xlabel("ratio of medians (black tick: target limit; lower is better)")
+    ax.set_xlabel("ratio of medians; memory rows: peak / bound, bytes per node, MiB per MiB\n"
+                  "(black tick: target limit; ring: compared build; lower is better)")
     ax.set_title(_title(results), fontsize=9)
     ax.grid(axis="x", which="both", alpha=0.3)
     fig.tight_layout()
@@ -63,7 +70,7 @@ def _draw_with_pillow(rows, title, path) -> None:
     def x_of(v):
         return label_w + bar_w * (min(max(math.log10(v), lo), hi) - lo) / (hi - lo)
 
-    for i, (label, value, limit, colour) in enumerate(rows):
+    for i, (label, value, limit, colour, _) in enumerate(rows):
         y = top + i * row_h
         draw.text((8, y + 4), label, fill="black")
         draw.rectangle([label_w, y + 3, x_of(value), y + row_h - 3], fill=colour)

@@ -26,7 +26,7 @@ def _walk_files(root: str):
     return found
 
 
-def _file_crc(path: str) -> int:
+def file_crc(path: str) -> int:
     crc = 0
     with open(path, "rb") as f:
         while True:
@@ -53,7 +53,7 @@ def check_tree(root: str, files: dict, full: bool) -> None:
     for path, (size, crc) in files.items():
         if found[path] != size:
             raise CheckFailed("%s: %d bytes, expected %d" % (path, found[path], size))
-        if full and _file_crc(os.path.join(root, path)) != crc:
+        if full and file_crc(os.path.join(root, path)) != crc:
             raise CheckFailed("%s: content differs" % path)
 
 
@@ -94,6 +94,23 @@ def check_glazemill_log(log: str, files: int) -> None:
         raise CheckFailed("%d lines, expected %d" % (len(lines), files))
 
 
+def check_line_count(path: str, lines: int) -> None:
+    """A names output of |lines| lines, all ended alike: CR LF, or the
+    platform's line end of a build that writes that."""
+    with open(path, "rb") as f:
+        text = f.read()
+    count, crlf = text.count(b"\n"), text.count(b"\r\n")
+    if count != lines or crlf not in (0, count) or (text and not text.endswith(b"\n")):
+        raise CheckFailed("%s: %d lines (%d ended by CR LF), expected %d" % (path, count, crlf,
+                                                                          lines))
+
+
+def lines_crc(path: str) -> int:
+    """CRC-32 of a text's lines, whichever line end they have."""
+    with open(path, "rb") as f:
+        return zlib.crc32(f.read().replace(b"\r\n", b"\n")) & 0xFFFFFFFF
+
+
 def check_text(log: str, pattern: str) -> None:
     with open(log, "rb") as f:
         text = f.read().decode("latin-1")
@@ -109,7 +126,7 @@ def check_tgas_exact(root: str, textures: dict, suffix: str, full: bool) -> None
         path = stem + suffix
         if found[path] != facts["tga_size"]:
             raise CheckFailed("%s: %d bytes, expected %d" % (path, found[path], facts["tga_size"]))
-        if full and _file_crc(os.path.join(root, path)) != facts["tga_crc"]:
+        if full and file_crc(os.path.join(root, path)) != facts["tga_crc"]:
             raise CheckFailed("%s: content differs" % path)
 
 
@@ -133,5 +150,5 @@ def check_raw_copies(root: str, textures: dict, full: bool) -> None:
     _compare_sets(found, ["raw/%s.rgba" % stem for stem in textures], "copies")
     if full:
         for stem, facts in textures.items():
-            if _file_crc(os.path.join(root, "raw", stem + ".rgba")) != facts["rgba_crc"]:
+            if file_crc(os.path.join(root, "raw", stem + ".rgba")) != facts["rgba_crc"]:
                 raise CheckFailed("raw/%s.rgba: content differs" % stem)

@@ -7,10 +7,14 @@ rounds after it are checked for files and sizes. A contender whose output is
 wrong is reported as failed and drops out. Times are wall-clock seconds of
 the whole process; peak memory is the largest resident set of the process
 and its children (GNU time). The table gives medians and the ratio of ours to
-each; the targets are ratios of medians of this one run.
+each; the targets are ratios of medians of this one run. With a compared
+build, its programs run as twins right after ours in every round, and each
+target gets a second figure: the same ratio with the twins in place of ours.
 
 Usage: driver.py --data DIR --bin-dir DIR --tools-dir DIR [--reps N]
-                 [--only assets,names,textures] [--results DIR]
+                 [--only assets,names,textures,harvest] [--results DIR]
+                 [--name STEM] [--wine-bin-dir DIR] [--compare-bin-dir DIR]
+                 [--compare-wine-bin-dir DIR]
 """
 
 import argparse
@@ -31,6 +35,10 @@ import checks
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = sys.executable
 MIB = 1 << 20
+COMPARED = " [compared]"
+# The programs take their thread count from these; unset, from the cores.
+THREAD_VARIABLES = {"Packrift": "PACKRIFT_THREADS", "Glazemill": "GLAZEMILL_THREADS"}
+MAX_THREADS = 16  # The programs' cap.
 
 
 @dataclass
@@ -39,6 +47,9 @@ class Contender:
     argv: List[str]
     check: Callable[[str, str, bool], None]  # (output dir, log file, full)
     env: Optional[dict] = None
+    program: Optional[str] = None  # Ours ("Packrift", "Packrift.exe", ...): a compared twin.
+    names_out: Optional[str] = None  # The names output, whose lines are kept for the report.
+    outputs: set = field(default_factory=set)  # CRC-32 of each run's names output lines.
     times: List[float] = field(default_factory=list)
     peak_rss: int = 0
     failure: Optional[str] = None
@@ -54,9 +65,10 @@ class Group:
     ours: str
     contenders: List[Contender]
     facts: dict
+    reps: Optional[int] = None  # Fewer rounds than the run's, for a slow memory check.
 
-    def get(self, label: str) -> Contender:
-        return next(c for c in self.contenders if c.label == label)
+    def get(self, label: str) -> Optional[Contender]:
+        return next((c for c in self.contenders if c.label == label), None)
 
 
 @dataclass
@@ -85,16 +97,34 @@ def floor_check(streams: int, packed_in: int, packed_out: int):
     return lambda out, log, full: checks.check_text(log, pattern)
 
 
-def assets_group(data: str, bins: dict) -> Group:
+def harvest_contender(label: str, argv: List[str], names_out: str, entries: int,
+                      files: dict, lines: int) -> Contender:
+    """Packrift with /generatenames=: the tree and the names output's line
+    count are checked; the lines of the names output are kept for the
+    report (every run of every build should write the same)."""
+    return Contender(label, argv + ["/generatenames=" + names_out],
+                     lambda out, log, full: (checks.check_packrift_log(log, entries),
+                                             checks.check_tree(out, files, full),
+                                             checks.check_line_count(names_out, lines)),
+                     program="Packrift", names_out=names_out)
+
+
+def assets_group(data: str, bins: dict, scratch: str) -> Group:
     d = os.path.join(data, "assets")
     m = load_manifest(data, "assets")
     files = m["files"]
     tree_check = lambda out, log, full: checks.check_tree(out, files, full)
     names = "/names=" + os.path.join(d, "names.txt")
+    packrift_check = lambda out, log, full: (checks.check_packrift_log(log, m["entries"]),
+                                             tree_check(out, log, full))
+    packrift = [bins["Packrift"], dos_path(os.path.join(d, "assets.vt7a")), names]
     contenders = [
-        Contender("Packrift", [bins["Packrift"], dos_path(os.path.join(d, "assets.vt7a")), names],
-                  lambda out, log, full: (checks.check_packrift_log(log, m["entries"]),
-                                          tree_check(out, log, full))),
+        Contender("Packrift", packrift, packrift_check, program="Packrift"),
+        harvest_contender("Packrift /generatenames=", packrift,
+                          os.path.join(scratch, "names-output.txt"), m["entries"], files,
+                          m["harvest_lines"]),
+        Contender("Packrift, 1 thread", packrift, packrift_check,
+                  env=dict(os.environ, PACKRIFT_THREADS="1")),
         Contender("unzip -q", ["unzip", "-q", os.path.join(d, "assets.zip")], tree_check),
         Contender("bsdtar -xf", ["bsdtar", "-xf", os.path.join(d, "assets.zip")], tree_check),
         Contender("Python script", [PYTHON, os.path.join(HERE, "contenders", "py_extract.py"),
@@ -112,12 +142,20 @@ def assets_group(data: str, bins: dict) -> Group:
                   [bins["inflate_floor"], "--zlib", "vt7a", os.path.join(d, "assets.vt7a")],
                   floor_check(m["packed_entries"], m["packed_in"], m["packed_out"])),
     ]
-    names_bytes = os.path.getsize(os.path.join(d, "names.txt"))
+    if "Packrift.exe" in bins:
+        # Under wine the pattern and the name file are Unix paths on wine's
+        # drive of the root, which the Windows build reads as paths from the
+        # root of the current drive.
+        contenders += [
+            Contender("Packrift.exe (wine)", ["wine", bins["Packrift.exe"]] + packrift[1:],
+                      packrift_check, program="Packrift.exe"),
+            Contender("wine start (Packrift.exe /info)", ["wine", bins["Packrift.exe"], "/info"],
+                      lambda out, log, full: checks.check_text(log, r"^Packrift \S+")),
+        ]
     facts = dict(entries=m["entries"], bytes=m["bytes"], packed_entries=m["packed_entries"],
                  packed_in=m["packed_in"], packed_out=m["packed_out"],
                  archive_bytes=os.path.getsize(os.path.join(d, "assets.vt7a")),
-                 memory_bound=m["largest_entry"] + name_list_allowance(names_bytes,
-                                                                       m["name_lines"]))
+                 memory_bound=64 * MIB)
     return Group("assets", "assets: %d entries, %.2f GiB unpacked" % (m["entries"],
                                                                       m["bytes"] / (1 << 30)),
                  "Packrift", contenders, facts)
@@ -141,7 +179,7 @@ def names_groups(data: str, bins: dict):
         Contender("Packrift", [bins["Packrift"], dos_path(os.path.join(d, "named.vt7a")),
                                "/names=" + name_file],
                   lambda out, log, full: (checks.check_packrift_log(log, m["entries"]),
-                                          tree_check(out, log, full))),
+                                          tree_check(out, log, full)), program="Packrift"),
         Contender("tar -xf", ["tar", "-xf", os.path.join(d, "named.tar")], tree_check),
         Contender("tar -xf (directory order)",
                   ["tar", "-xf", os.path.join(d, "named-hash-order.tar")], tree_check),
@@ -155,7 +193,8 @@ def names_groups(data: str, bins: dict):
         Contender("Packrift /skipunknown",
                   [bins["Packrift"], dos_path(os.path.join(d, "unnamed.vt7a")),
                    "/names=" + name_file, "/skipunknown"],
-                  lambda out, log, full: (checks.check_packrift_log(log, 0), empty(out))),
+                  lambda out, log, full: (checks.check_packrift_log(log, 0), empty(out)),
+                  program="Packrift"),
         Contender("wc -l", ["wc", "-l", name_file],
                   lambda out, log, full: checks.check_text(log, r"^%d " % m["name_lines"])),
         Contender("Python script", [PYTHON, os.path.join(HERE, "contenders", "py_extract.py"),
@@ -172,6 +211,37 @@ def names_groups(data: str, bins: dict):
               "Packrift /skipunknown", lookup,
               dict(entries=m["unnamed_entries"], memory_bound=allowance)),
     ]
+
+
+def harvest_groups(data: str, bins: dict, scratch: str):
+    """The peak memory of harvesting a huge XML and a globals script, with
+    the same extraction without /generatenames= beside it. One timed round
+    after the checked one: these are memory checks."""
+    d = os.path.join(data, "harvest")
+    m = load_manifest(data, "harvest")
+    groups = []
+    for key, stem, title in (("xml-huge", "huge-xml", "harvest: an XML of %.0f MiB, %d nodes"),
+                             ("globals", "globals", "harvest: a globals script of %.0f KiB")):
+        w = m[key if key != "xml-huge" else "xml"]
+        files = w["files"]
+        argv = [bins["Packrift"], dos_path(os.path.join(d, stem + ".vt7a")),
+                "/names=" + os.path.join(d, stem + ".names.txt")]
+        plain = lambda out, log, full, files=files: (checks.check_packrift_log(log, 1),
+                                                     checks.check_tree(out, files, full))
+        contenders = [
+            harvest_contender("Packrift /generatenames=", argv,
+                              os.path.join(scratch, "names-output.txt"), 1, files,
+                              w["harvest_lines"]),
+            Contender("Packrift", argv, plain, program="Packrift"),
+        ]
+        facts = dict(bytes=w["bytes"], harvest_lines=w["harvest_lines"])
+        if key == "xml-huge":
+            facts["nodes"] = w["nodes"]
+            title = title % (w["bytes"] / MIB, w["nodes"])
+        else:
+            title = title % (w["bytes"] / 1024)
+        groups.append(Group(key, title, "Packrift /generatenames=", contenders, facts, reps=1))
+    return groups
 
 
 def textures_group(data: str, bins: dict) -> Group:
@@ -191,7 +261,7 @@ def textures_group(data: str, bins: dict) -> Group:
     contenders = [
         Contender("Glazemill", [bins["Glazemill"], dos_path(os.path.join(d, "tex")) + "\\*.tex"],
                   lambda out, log, full: (checks.check_glazemill_log(log, count),
-                                          exact(out, log, full))),
+                                          exact(out, log, full)), program="Glazemill"),
         Contender("convert loop", ["bash", "-c", convert_loop, raw], decoded, env=magick_env),
         Contender("Python converter", [PYTHON, os.path.join(HERE, "contenders", "py_convert.py"),
                                        os.path.join(d, "tex")],
@@ -212,21 +282,34 @@ def textures_group(data: str, bins: dict) -> Group:
 
 
 TARGETS = [
-    Target("assets", "Packrift", ["cp -r", "inflate-only"], 1.15, "floor: cp -r + inflate-only"),
-    Target("assets", "Packrift", ["bsdtar -xf"], 0.65),
-    Target("assets", "Packrift", ["unzip -q"], 0.35),
+    Target("assets", "Packrift", ["tar -xf (no inflation)"], 1.0),
+    Target("assets", "Packrift", ["bsdtar -xf"], 0.40),
+    Target("assets", "Packrift", ["unzip -q"], 0.20),
+    Target("assets", "Packrift /generatenames=", ["Packrift"], 1.3),
+    Target("assets", "Packrift", ["cp -r", "inflate-only"], None, "floor: cp -r + inflate-only"),
     Target("assets", "Packrift", ["Python script"], 0.65),
-    Target("assets", "Packrift", ["tar -xf (no inflation)"], 1.5),
-    Target("names-extract", "Packrift", ["tar -xf"], 1.0),
+    Target("assets", "Packrift", ["Packrift, 1 thread"], None, "scaling: all threads / one"),
+    Target("assets", "Packrift.exe (wine)", ["Packrift"], None,
+           "the Windows build under wine, wine's start included"),
+    Target("assets", "Packrift.exe (wine)", ["tar -xf (no inflation)"], None),
+    Target("names-extract", "Packrift", ["tar -xf"], 0.7),
     Target("names-extract", "Packrift", ["tar -xf (directory order)"], None),
     Target("names-extract", "Packrift", ["Python script"], None),
-    Target("names-lookup", "Packrift /skipunknown", ["wc -l"], 10.0),
+    Target("names-lookup", "Packrift /skipunknown", ["wc -l"], 8.0),
     Target("names-lookup", "Packrift /skipunknown", ["Python script"], 0.02),
-    Target("textures", "Glazemill", ["cp", "inflate-only"], 1.15, "floor: cp + inflate-only"),
+    Target("textures", "Glazemill", ["cp"], 1.5),
+    Target("textures", "Glazemill", ["cp", "inflate-only"], None, "floor: cp + inflate-only"),
     Target("textures", "Glazemill", ["Python converter"], 0.33),
     Target("textures", "Glazemill", ["convert loop"], 0.1),
     Target("textures", "Glazemill", ["Pillow (raw pixels)"], None),
+    Target("xml-huge", "Packrift /generatenames=", ["Packrift"], None,
+           "harvest of one huge XML / its extraction alone"),
+    Target("globals", "Packrift /generatenames=", ["Packrift"], None,
+           "harvest of one globals script / its extraction alone"),
 ]
+
+# The XML reader's memory aim: a third of the 110 bytes a node once took.
+XML_BYTES_PER_NODE = 110 / 3
 
 
 def timed_run(contender: Contender, cwd: str, log: str, rss_file: str):
@@ -254,6 +337,7 @@ def run_group(group: Group, reps: int, scratch: str) -> None:
     out = os.path.join(scratch, "out")
     log = os.path.join(scratch, "log.txt")
     rss_file = os.path.join(scratch, "rss.txt")
+    reps = min(reps, group.reps or reps)
     for round_index in range(reps + 1):
         k = round_index % len(group.contenders)
         for c in group.contenders[k:] + group.contenders[:k]:
@@ -274,6 +358,9 @@ def run_group(group: Group, reps: int, scratch: str) -> None:
             finally:
                 remove_tree(out)
             c.peak_rss = max(c.peak_rss, rss)
+            if c.names_out:
+                c.outputs.add(checks.lines_crc(c.names_out))
+                os.remove(c.names_out)
             if round_index > 0:
                 c.times.append(elapsed)
             print("  %s round %d/%d  %-24s %8.3f s  %7.1f MiB%s" % (
@@ -281,12 +368,23 @@ def run_group(group: Group, reps: int, scratch: str) -> None:
                 "  (warm-up, checked in full)" if round_index == 0 else ""), file=sys.stderr)
 
 
-def target_value(groups: dict, t: Target):
+def target_value(groups: dict, t: Target, compared: bool = False):
+    """The ratio of medians; with |compared|, the compared build's programs
+    in place of ours (None when the group has no such twins)."""
     g = groups.get(t.group)
     if g is None:
         return None
-    ours = g.get(t.ours).median()
-    against = [g.get(label).median() for label in t.against]
+
+    def median(label):
+        c = g.get(label)
+        if compared and c is not None and c.program:
+            c = g.get(label + COMPARED)
+        return c.median() if c is not None else None
+
+    if compared and not any(g.get(l + COMPARED) for l in [t.ours] + t.against):
+        return None
+    ours = median(t.ours)
+    against = [median(label) for label in t.against]
     if ours is None or any(a is None for a in against):
         return None
     return ours / sum(against)
@@ -305,33 +403,86 @@ def verdict(value, limit) -> str:
     return "met" if value <= limit else "MISSED"
 
 
+def memory_rows(g: Group) -> List[dict]:
+    """The peak-memory rows of a group, for ours and a compared twin."""
+    rows = []
+    for label in (g.ours, g.ours + COMPARED):
+        c = g.get(label)
+        if c is None or c.failure:
+            continue
+        bound = g.facts.get("memory_bound")
+        if bound:
+            rows.append(dict(label="%s: peak memory of %s / bound (%.0f MiB)" % (
+                g.key, label, bound / MIB), group=g.key, value=c.peak_rss / bound, limit=1.0,
+                verdict=verdict(c.peak_rss / bound, 1.0), note="memory", peak_rss=c.peak_rss))
+        if "nodes" in g.facts:
+            per_node = c.peak_rss / g.facts["nodes"]
+            rows.append(dict(label="%s: peak bytes of %s per XML node" % (g.key, label),
+                             group=g.key, value=per_node, limit=XML_BYTES_PER_NODE,
+                             verdict=verdict(per_node, XML_BYTES_PER_NODE), note="memory",
+                             peak_rss=c.peak_rss))
+        elif g.key == "globals":
+            per_mib = c.peak_rss / (g.facts["bytes"] / MIB)
+            rows.append(dict(label="%s: peak MiB of %s per MiB of script" % (g.key, label),
+                             group=g.key, value=per_mib / MIB, limit=None, verdict="report",
+                             note="memory", peak_rss=c.peak_rss))
+    return rows
+
+
+def names_output_note(g: Group) -> Optional[str]:
+    """Whether every run of every build wrote the same names output (line
+    ends aside: a build may end its lines as its platform does)."""
+    crcs = [c.outputs for c in g.contenders if c.names_out and not c.failure]
+    if not crcs:
+        return None
+    every = set().union(*crcs)
+    return "names output: %s" % ("the same lines in every run of every build" if len(every) == 1
+                                 else "%d different contents" % len(every))
+
+
 def print_tables(groups: dict, results: dict) -> None:
+    m = results["machine"]
+    print("threads: %s" % ", ".join("%s %s" % kv for kv in m["threads"].items()))
     for g in groups.values():
         ours = g.get(g.ours).median()
         print()
         print(g.title)
-        print("  %-26s %9s %9s %9s %10s %12s" % ("contender", "median s", "min", "max", "peak MiB",
+        print("  %-32s %9s %9s %9s %10s %12s" % ("contender", "median s", "min", "max", "peak MiB",
                                                   "ours / this"))
         for c in g.contenders:
             if c.failure:
-                print("  %-26s FAILED: %s" % (c.label, c.failure))
+                print("  %-32s FAILED: %s" % (c.label, c.failure))
                 continue
-            m = c.median()
-            print("  %-26s %9.3f %9.3f %9.3f %10.1f %12.3f" % (
-                c.label, m, min(c.times), max(c.times), c.peak_rss / MIB,
-                ours / m if ours else float("nan")))
-        bound = g.facts.get("memory_bound")
-        if bound:
-            peak = g.get(g.ours).peak_rss
-            print("  peak memory of %s: %.1f MiB, bound %.1f MiB: %s" % (
-                g.ours, peak / MIB, bound / MIB, "met" if peak <= bound else "MISSED"))
+            med = c.median()
+            print("  %-32s %9.3f %9.3f %9.3f %10.1f %12.3f" % (
+                c.label, med, min(c.times), max(c.times), c.peak_rss / MIB,
+                ours / med if ours else float("nan")))
+        note = names_output_note(g)
+        if note:
+            print("  " + note)
     print()
-    print("targets (ratios of medians in this run)")
-    print("  %-62s %8s %9s  %s" % ("", "limit", "measured", ""))
+    print("targets (ratios of medians in this run; memory rows: peak against the bound)")
+    compared = any(row["compared"] is not None for row in results["targets"])
+    line = "  %-66s %8s %9s %-7s%s"
+    print((line % ("", "limit", "measured", "", " compared" if compared else "")).rstrip())
     for row in results["targets"]:
-        print("  %-62s %8s %9s  %s" % (
+        print((line % (
             row["label"], "<= %.2f" % row["limit"] if row["limit"] is not None else "",
-            "%.3f" % row["value"] if row["value"] is not None else "-", row["verdict"]))
+            "%.3f" % row["value"] if row["value"] is not None else "-", row["verdict"],
+            " %8.3f %s" % (row["compared"], verdict(row["compared"], row["limit"]))
+            if row["compared"] is not None else "")).rstrip())
+
+
+def thread_counts() -> dict:
+    """What each program takes: its variable when set to a count, else the
+    cores up to the programs' cap."""
+    default = min(os.cpu_count() or 1, MAX_THREADS)
+    counts = {}
+    for program, variable in THREAD_VARIABLES.items():
+        value = os.environ.get(variable, "")
+        counts[program] = ("%s=%s" % (variable, value) if value.isdigit() and int(value) > 0 else
+                           "%d (the cores, %s unset)" % (default, variable))
+    return counts
 
 
 def machine_facts(data: str) -> dict:
@@ -346,41 +497,48 @@ def machine_facts(data: str) -> dict:
     repo = os.path.dirname(HERE)
     commit = subprocess.run(["git", "-C", repo, "rev-parse", "--short", "HEAD"],
                             capture_output=True, text=True).stdout.strip()
+    load = os.getloadavg()[0]
     return dict(cpu=model, cores=os.cpu_count(), kernel=platform.release(), data_fs=fs,
-                commit=commit, date=time.strftime("%Y-%m-%d %H:%M:%S"))
+                commit=commit, date=time.strftime("%Y-%m-%d %H:%M:%S"),
+                threads=thread_counts(), load_at_start=load)
 
 
-def collect(groups: dict, reps: int, scale: str, data: str) -> dict:
-    results = dict(scale=scale, reps=reps, machine=machine_facts(data), groups={}, targets=[])
+def collect(groups: dict, reps: int, scale: str, machine: dict) -> dict:
+    results = dict(scale=scale, reps=reps, machine=machine, groups={}, targets=[])
     for g in groups.values():
         results["groups"][g.key] = dict(
-            title=g.title, ours=g.ours, facts=g.facts,
+            title=g.title, ours=g.ours, facts=g.facts, names_output=names_output_note(g),
             contenders=[dict(label=c.label, command=c.argv, times=c.times, median=c.median(),
                              peak_rss=c.peak_rss, failure=c.failure) for c in g.contenders])
     for t in TARGETS:
-        if t.group not in groups:
+        g = groups.get(t.group)
+        if g is None or any(g.get(label) is None for label in [t.ours] + t.against):
             continue
         value = target_value(groups, t)
         results["targets"].append(dict(label=target_label(t), group=t.group, value=value,
                                        limit=t.limit, verdict=verdict(value, t.limit),
-                                       note=t.note))
+                                       note=t.note, compared=target_value(groups, t, True)))
     for g in groups.values():
-        bound = g.facts.get("memory_bound")
-        if bound:
-            peak = g.get(g.ours).peak_rss
-            results["targets"].append(dict(
-                label="%s: peak memory of %s / bound (%.0f MiB)" % (g.key, g.ours, bound / MIB),
-                group=g.key, value=peak / bound, limit=1.0,
-                verdict="met" if peak <= bound else "MISSED", note="memory"))
+        rows = memory_rows(g)
+        # A compared twin's row joins ours, as the compared column.
+        for row in rows:
+            if COMPARED not in row["label"]:
+                twin = next((r for r in rows if r["label"] == row["label"].replace(
+                    g.ours, g.ours + COMPARED, 1) and r is not row), None)
+                row["compared"] = twin["value"] if twin else None
+                results["targets"].append(row)
     return results
 
 
 def add_compared(group: Group, bins: dict, other: dict) -> None:
-    """Times the other build's program beside ours, with the same check."""
-    ours = group.get(group.ours)
-    program = next(name for name, path in bins.items() if path == ours.argv[0])
-    group.contenders.insert(1, Contender(ours.label + " [compared]",
-                                         [other[program]] + ours.argv[1:], ours.check))
+    """Times the other build's programs beside ours, each with its check,
+    right after ours."""
+    for c in list(group.contenders):
+        if c.program is None or c.program not in other:
+            continue
+        argv = [other[c.program] if a == bins[c.program] else a for a in c.argv]
+        twin = Contender(c.label + COMPARED, argv, c.check, env=c.env, names_out=c.names_out)
+        group.contenders.insert(group.contenders.index(c) + 1, twin)
 
 
 def main(argv) -> int:
@@ -389,12 +547,18 @@ def main(argv) -> int:
     parser.add_argument("--bin-dir", required=True, help="holds Packrift and Glazemill")
     parser.add_argument("--tools-dir", required=True, help="holds inflate_floor")
     parser.add_argument("--reps", type=int, default=5)
-    parser.add_argument("--only", default="assets,names,textures")
+    parser.add_argument("--only", default="assets,names,textures,harvest")
     parser.add_argument("--results", help="where JSON and chart go (default DATA/results)")
+    parser.add_argument("--name", help="the results' file name stem (default bench-SCALE)")
+    parser.add_argument("--wine-bin-dir",
+                        help="the Windows build, whose Packrift.exe runs on the assets under "
+                             "wine (a server already running)")
     parser.add_argument("--compare-bin-dir",
                         help="another build of the programs, timed beside ours in the same "
                              "rounds as \"<ours> [compared]\" (a before/after pair)")
+    parser.add_argument("--compare-wine-bin-dir", help="another Windows build, likewise")
     args = parser.parse_args(argv)
+    data = os.path.abspath(args.data)  # The contenders run in a directory of their own.
 
     def find(directory, name):
         for candidate in (os.path.join(directory, name),
@@ -406,32 +570,40 @@ def main(argv) -> int:
 
     bins = dict(Packrift=find(args.bin_dir, "Packrift"), Glazemill=find(args.bin_dir, "Glazemill"),
                 inflate_floor=find(args.tools_dir, "inflate_floor"))
-    with open(os.path.join(args.data, "assets" if "assets" in args.only else
-                           args.only.split(",")[0], "stamp.json")) as f:
+    if args.wine_bin_dir:
+        bins["Packrift.exe"] = find(args.wine_bin_dir, "Packrift.exe")
+    workloads = [w for w in args.only.split(",") if w]
+    with open(os.path.join(data, workloads[0], "stamp.json")) as f:
         scale = json.load(f)["scale"]
+    scratch = os.path.join(data, "scratch")
     groups = {}
-    for workload in args.only.split(","):
-        made = {"assets": lambda: [assets_group(args.data, bins)],
-                "names": lambda: names_groups(args.data, bins),
-                "textures": lambda: [textures_group(args.data, bins)]}[workload]()
+    for workload in workloads:
+        made = {"assets": lambda: [assets_group(data, bins, scratch)],
+                "names": lambda: names_groups(data, bins),
+                "textures": lambda: [textures_group(data, bins)],
+                "harvest": lambda: harvest_groups(data, bins, scratch)}[workload]()
         for g in made:
             groups[g.key] = g
+    other = {}
     if args.compare_bin_dir:
         other = {name: find(args.compare_bin_dir, name) for name in ("Packrift", "Glazemill")}
-        for g in groups.values():
-            add_compared(g, bins, other)
-    scratch = os.path.join(args.data, "scratch")
+    if args.compare_wine_bin_dir:
+        other["Packrift.exe"] = find(args.compare_wine_bin_dir, "Packrift.exe")
+    for g in groups.values():
+        add_compared(g, bins, other)
     os.makedirs(scratch, exist_ok=True)
+    machine = machine_facts(data)
     for g in groups.values():
         print("== %s" % g.title, file=sys.stderr)
         run_group(g, args.reps, scratch)
     shutil.rmtree(scratch, ignore_errors=True)
 
-    results = collect(groups, args.reps, scale, args.data)
+    results = collect(groups, args.reps, scale, machine)
+    results["machine"]["load_at_end"] = os.getloadavg()[0]
     print_tables(groups, results)
-    out_dir = args.results or os.path.join(args.data, "results")
+    out_dir = os.path.abspath(args.results or os.path.join(data, "results"))
     os.makedirs(out_dir, exist_ok=True)
-    stem = os.path.join(out_dir, "bench-%s" % scale)
+    stem = os.path.join(out_dir, args.name or "bench-%s" % scale)
     with open(stem + ".json", "w") as f:
         json.dump(results, f, indent=1)
     chart.draw(results, stem + ".png")

@@ -10,6 +10,9 @@
             entries it names
   textures  TEX files of 1280x720 (half of them packed) and the same pixels
             as raw RGBA files
+  harvest   an archive of one huge XML document and one of a globals
+            script, each with the name file that names its entry, for the
+            peak memory of the harvest
 
 Each workload has a manifest.json that tells the driver what a correct
 extraction or conversion holds. A workload whose stamp matches the scale,
@@ -30,19 +33,21 @@ import zlib
 
 import workload_content as content
 import workload_formats as formats
+import workload_harvest as harvest
 
 # Bumped when what a workload holds changes, so that it is made again.
-WORKLOAD_VERSIONS = {"assets": 1, "names": 2, "textures": 1}
+WORKLOAD_VERSIONS = {"assets": 2, "names": 2, "textures": 1, "harvest": 1}
 
 # Counts per scale. "full" is the size the targets are stated for; "quick"
 # keeps the same shape at about a twentieth.
 SCALES = {
     "quick": dict(text_files=900, binaries=95, textures=8, dirs_per_top=6, pool_bytes=1 << 20,
                   name_lines=50_000, named_entries=10_000, name_dirs_per_top=40,
-                  texture_files=20),
+                  texture_files=20, huge_xml_bytes=4 << 20, globals_script_bytes=32 << 10),
     "full": dict(text_files=17_850, binaries=2_000, textures=150, dirs_per_top=40,
                  pool_bytes=4 << 20, name_lines=1_000_000, named_entries=200_000,
-                 name_dirs_per_top=400, texture_files=200),
+                 name_dirs_per_top=400, texture_files=200, huge_xml_bytes=64 << 20,
+                 globals_script_bytes=1 << 20),
 }
 
 PACKED_SHARE = 0.76  # Of entries other than sound, which is stored: about 70% in all.
@@ -129,6 +134,7 @@ def make_assets(shared: Shared, scale: dict, out: str) -> dict:
     tar = formats.TarWriter(os.path.join(out, "assets.tar"))
     tree = os.path.join(out, "tree")
     files, stats = {}, dict(packed_entries=0, packed_in=0, packed_out=0, largest_entry=0)
+    harvest_lines = 0  # Of a run with /generatenames=: its XML files name nothing.
     with concurrent.futures.ThreadPoolExecutor(COMPRESS_THREADS) as executor:
         start = 0
         while start < len(specs):
@@ -149,6 +155,9 @@ def make_assets(shared: Shared, scale: dict, out: str) -> dict:
                 tar.add(path, body)
                 write_tree_file(tree, path, body)
                 files[path.decode()] = [len(body), crc]
+                if path.endswith(b".joey"):
+                    prefix = path.decode().rsplit("/", 1)[0] + "/"
+                    harvest_lines += harvest.script_candidate_count(body, prefix)
                 stats["largest_entry"] = max(stats["largest_entry"],
                                              len(body) + (len(stream) if packed else 0))
                 if packed:
@@ -161,7 +170,7 @@ def make_assets(shared: Shared, scale: dict, out: str) -> dict:
     names = sorted(p for p, _, _, _ in specs)
     formats.write_name_file(os.path.join(out, "names.txt"), names)
     return dict(stats, entries=len(specs), bytes=sum(f[0] for f in files.values()),
-                name_lines=len(names), files=files)
+                name_lines=len(names), files=files, harvest_lines=harvest_lines)
 
 
 def name_lines(shared: Shared, scale: dict):
@@ -254,7 +263,35 @@ def make_textures(shared: Shared, scale: dict, out: str) -> dict:
                 bytes=sum(f["tga_size"] for f in files.values()))
 
 
-MAKERS = {"assets": make_assets, "names": make_names, "textures": make_textures}
+HUGE_XML = b"data/objects/huge/huge_scene.xml"
+GLOBALS_SCRIPT = b"scripts/globals/huge_globals.joey"
+
+
+def single_entry_archive(out: str, stem: str, path: bytes, body: bytes) -> dict:
+    """An archive of one packed entry and the name file that names it."""
+    vt7a = formats.Vt7aWriter(os.path.join(out, stem + ".vt7a"), 1)
+    vt7a.add(formats.line_hash(path), len(body), zlib.compress(body, 6), True)
+    vt7a.close()
+    formats.write_name_file(os.path.join(out, stem + ".names.txt"), [path])
+    return dict(path=path.decode(), bytes=len(body), files={path.decode(): [len(body),
+                                                                          formats.crc32(body)]})
+
+
+def make_harvest(shared: Shared, scale: dict, out: str) -> dict:
+    rng, words = shared.rng, shared.words
+    xml, nodes, xml_lines = harvest.huge_xml(rng, words, scale["huge_xml_bytes"],
+                                             HUGE_XML.decode().rsplit("/", 1)[0] + "/")
+    script = harvest.globals_script(rng, words, scale["globals_script_bytes"])
+    script_lines = harvest.script_candidate_count(script,
+                                                  GLOBALS_SCRIPT.decode().rsplit("/", 1)[0] + "/")
+    return dict(xml=dict(single_entry_archive(out, "huge-xml", HUGE_XML, xml), nodes=nodes,
+                         harvest_lines=xml_lines),
+                globals=dict(single_entry_archive(out, "globals", GLOBALS_SCRIPT, script),
+                             harvest_lines=script_lines))
+
+
+MAKERS = {"assets": make_assets, "names": make_names, "textures": make_textures,
+          "harvest": make_harvest}
 
 
 def stamp_of(scale_name: str, seed: int, workload: str) -> dict:
