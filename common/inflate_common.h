@@ -12,9 +12,9 @@ namespace inflate_internal {
 // Deflate cannot expand input by more than about 1032 to 1, so a stream of
 // |input_size| bytes that claims more output can be refused before its
 // output buffer is allocated: a damaged size field then costs nothing.
-inline bool CannotReach(size_t input_size, size_t expected_size) {
-  const size_t kMaxRatio = 1032;
-  if (input_size > (SIZE_MAX - kMaxRatio) / kMaxRatio) return false;
+inline bool CannotReach(uint64_t input_size, uint64_t expected_size) {
+  const uint64_t kMaxRatio = 1032;
+  if (input_size > (UINT64_MAX - kMaxRatio) / kMaxRatio) return false;
   return expected_size > input_size * kMaxRatio + kMaxRatio;
 }
 

@@ -7,6 +7,8 @@
 #   build/windows  the 32-bit Windows cross build, its tests run under wine
 #   build/asan     the Linux build under AddressSanitizer and
 #                  UndefinedBehaviorSanitizer, where any report fails the run
+#   build/tsan     the Linux build under ThreadSanitizer, its programs run
+#                  with several threads, where any report fails the run
 # then builds and checks the packages (scripts/package_check.sh) and runs
 # every fuzz target for a minute (scripts/fuzz.sh; PG_FUZZ_SECONDS changes it).
 # Every step runs even when an earlier one failed; the summary at the end
@@ -82,12 +84,29 @@ sanitized() (
   "$@"
 )
 
+# ThreadSanitizer: any report fails. The programs run with four threads
+# whatever the machine, so that their pipelines always have workers.
+tsanitized() (
+  export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
+  export PACKRIFT_THREADS=4 GLAZEMILL_THREADS=4
+  "$@"
+)
+
+# The native end-to-end suite once more with one thread: the results must not
+# depend on the count.
+one_thread() (
+  export PACKRIFT_THREADS=1 GLAZEMILL_THREADS=1
+  "$@"
+)
+
 START=$SECONDS
 mkdir -p build
 
-step "native build" configure_and_build build/native -DCMAKE_BUILD_TYPE=Release -DPG_SANITIZE=OFF
+step "native build" configure_and_build build/native -DCMAKE_BUILD_TYPE=Release -DPG_SANITIZE=OFF \
+  -DPG_TSAN=OFF
 step "native unit tests" unit_tests build/native
 step "native e2e" e2e build/native
+step "native e2e, 1 thread" one_thread e2e build/native
 
 step "windows build" configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release -DPG_SANITIZE=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
@@ -95,9 +114,15 @@ step "wine prefix" start_wine
 step "windows unit tests" unit_tests build/windows
 step "windows e2e" e2e build/windows --launcher wine
 
-step "asan build" configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPG_SANITIZE=ON
+step "asan build" configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPG_SANITIZE=ON \
+  -DPG_TSAN=OFF
 step "asan unit tests" sanitized unit_tests build/asan
 step "asan e2e" sanitized e2e build/asan
+
+step "tsan build" configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPG_SANITIZE=OFF \
+  -DPG_TSAN=ON
+step "tsan unit tests" tsanitized unit_tests build/tsan
+step "tsan e2e" tsanitized e2e build/tsan
 
 step "packages" bash scripts/package_check.sh
 step "fuzz (short)" bash scripts/fuzz.sh --seconds "${PG_FUZZ_SECONDS:-60}"

@@ -1,0 +1,143 @@
+// ordered_pipeline.h: RunOrdered, which prepares numbered items on worker
+// threads ahead of the one in use and hands them to the calling thread in
+// their order.
+//
+// Both programs spend their time in two kinds of work per file: work that
+// depends on nothing but the file's own bytes (reading, inflating) and work
+// whose order is seen (printing lines, creating and writing files, reading
+// back what was written). RunOrdered runs the first kind on workers and the
+// second on the calling thread, one item at a time in index order, so that a
+// run with any number of workers prints and writes exactly what a run with
+// none does. How far the workers may run ahead is bounded both in items and
+// in a cost (the bytes an item holds), so memory stays within the window
+// whatever the input.
+#ifndef COMMON_ORDERED_PIPELINE_H_
+#define COMMON_ORDERED_PIPELINE_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// How far the workers may run ahead of the item in use, that item included.
+struct TPipelineWindow {
+  size_t items = 1;    // At least 1.
+  uint64_t cost = 0;   // The items' costs together; an item alone may exceed it.
+};
+
+// Calls |load|(i), which returns a Result, for every i in [0, |count|), and
+// |use|(i, Result&&) on the calling thread for i = 0, 1, ... in that order,
+// each use after its own load. With |workers| 0 every load runs on the
+// calling thread right before its use. Otherwise up to |workers| threads run
+// the loads, in index order, never more than the window ahead: an item is
+// taken up only while the items taken and not yet used number fewer than
+// |window|.items and their |cost|(i) together, its own added, stays within
+// |window|.cost, or when nothing else is taken. Returns when every item has
+// been used and every worker has ended.
+//
+// |load| must be safe to call from several threads at once and alongside
+// |use|; |cost| is called on any thread and must be pure. Neither may throw.
+template <typename Result, typename Load, typename Cost, typename Use>
+void RunOrdered(size_t count, unsigned workers, TPipelineWindow window, Cost cost, Load load,
+                Use use);
+
+// Implementation details of the template.
+namespace ordered_pipeline_internal {
+
+template <typename Result, typename Cost>
+class Window {
+ public:
+  Window(size_t count, TPipelineWindow limits, Cost* cost)
+      : count_(count), limits_(limits), cost_(cost), slots_(limits.items) {}
+
+  // Waits until an item may be taken up and returns its index, or nullopt
+  // when none is left.
+  std::optional<size_t> Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (next_ < count_ && !MayTake()) room_.wait(lock);
+    if (next_ == count_) return std::nullopt;
+    taken_cost_ += (*cost_)(next_);
+    return next_++;
+  }
+
+  void Deliver(size_t index, Result&& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_[index % slots_.size()].emplace(std::move(result));
+    if (index == used_) ready_.notify_one();
+  }
+
+  // Waits for the result of the next item in order and hands it over.
+  Result Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::optional<Result>& slot = slots_[used_ % slots_.size()];
+    while (!slot) ready_.wait(lock);
+    Result result = std::move(*slot);
+    slot.reset();
+    return result;
+  }
+
+  // Marks the item handed over by Next as used, freeing its place.
+  void Used() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_cost_ -= (*cost_)(used_);
+    ++used_;
+    room_.notify_all();
+  }
+
+ private:
+  bool MayTake() const {
+    size_t in_flight = next_ - used_;
+    if (in_flight == 0) return true;
+    return in_flight < limits_.items && taken_cost_ + (*cost_)(next_) <= limits_.cost;
+  }
+
+  const size_t count_;
+  const TPipelineWindow limits_;
+  Cost* const cost_;
+  std::mutex mutex_;
+  std::condition_variable room_;   // Signalled when an item has been used.
+  std::condition_variable ready_;  // Signalled when the next item in order is loaded.
+  std::vector<std::optional<Result>> slots_;  // Results by index modulo the window.
+  size_t next_ = 0;                           // The next item to take up.
+  size_t used_ = 0;                           // The next item to use.
+  uint64_t taken_cost_ = 0;                   // Cost of the items taken and not used.
+};
+
+}  // namespace ordered_pipeline_internal
+
+template <typename Result, typename Load, typename Cost, typename Use>
+void RunOrdered(size_t count, unsigned workers, TPipelineWindow window, Cost cost, Load load,
+                Use use) {
+  if (workers == 0 || count <= 1) {
+    for (size_t i = 0; i < count; ++i) use(i, load(i));
+    return;
+  }
+  if (window.items == 0) window.items = 1;
+  ordered_pipeline_internal::Window<Result, Cost> shared(count, window, &cost);
+  auto work = [&shared, &load] {
+    while (std::optional<size_t> index = shared.Take()) shared.Deliver(*index, load(*index));
+  };
+  if (workers > count) workers = static_cast<unsigned>(count);
+  std::vector<std::thread> threads;
+  // A thread the system refuses is done without; with none at all the
+  // calling thread loads every item itself.
+  try {
+    threads.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+  } catch (...) {
+  }
+  if (threads.empty()) {
+    for (size_t i = 0; i < count; ++i) use(i, load(i));
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    use(i, shared.Next());
+    shared.Used();
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+#endif  // COMMON_ORDERED_PIPELINE_H_
