@@ -12,6 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Data whose stored and inflated bytes together come to more than this are
+// not held whole but streamed through the routines below.
+constexpr uint64_t kWholeDataLimit = 16 << 20;
+
 // Bytes per piece read and per piece handed on; a multiple of 4, so that
 // 4-byte pixels never straddle two pieces.
 constexpr size_t kStreamPieceSize = 1 << 20;
@@ -25,17 +29,18 @@ class TByteSource {
 };
 
 // Where the pieces go: each Write takes all |size| bytes or returns false.
+// The bytes are not used again, so a sink may change them in place.
 class TByteSink {
  public:
   virtual ~TByteSink() = default;
-  virtual bool Write(const uint8_t* data, size_t size) = 0;
+  virtual bool Write(uint8_t* data, size_t size) = 0;
 };
 
 // A sink that takes everything and keeps nothing, for a pass that only
 // checks a stream.
 class TDiscardingSink : public TByteSink {
  public:
-  bool Write(const uint8_t*, size_t) override { return true; }
+  bool Write(uint8_t*, size_t) override { return true; }
 };
 
 enum class TStreamStatus {

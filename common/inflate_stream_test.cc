@@ -37,7 +37,7 @@ class StringSource : public TByteSource {
 class StringSink : public TByteSink {
  public:
   explicit StringSink(int fail_at = -1) : fail_at_(fail_at) {}
-  bool Write(const uint8_t* data, size_t size) override {
+  bool Write(uint8_t* data, size_t size) override {
     if (static_cast<int>(pieces.size()) == fail_at_) return false;
     pieces.push_back(size);
     text.append(reinterpret_cast<const char*>(data), size);

@@ -43,39 +43,54 @@ bool WriteZeros(platform::File* file, uint64_t count) {
   return true;
 }
 
-// Writes the |area| bytes of the pixel area: as much of it as |pixels| holds
-// in one write straight from the buffer, zero bytes for the rest. The area is
-// counted in 64 bits, as it can exceed a 32-bit size_t.
-bool WritePixelArea(platform::File* file, const uint8_t* pixels, size_t pixels_size,
-                    uint64_t area) {
-  size_t from_buffer = area < pixels_size ? static_cast<size_t>(area) : pixels_size;
-  if (from_buffer > 0 && !file->Write(pixels, from_buffer)) return false;
-  return WriteZeros(file, area - from_buffer);
-}
-
 }  // namespace
 
-bool WriteTGA(const std::string& file_name, int32_t width, int32_t height, const uint8_t* pixels,
-              size_t pixels_size) {
+bool TGAWriter::Begin(const std::string& file_name, int32_t width, int32_t height) {
+  failed_ = true;
   if (width < 0 || width > kMaxTGADimension || height < 0 || height > kMaxTGADimension) {
     return false;
   }
   if (file_name.size() > kMaxTGANameLength) return false;
-  platform::File file;
   // For writing only: an existing image that may be written but not read
   // is still replaced.
-  if (!OpenOutputFile(&file, file_name, platform::OutputAccess::kWriteOnly, {})) return false;
+  if (!OpenOutputFile(&file_, file_name, platform::OutputAccess::kWriteOnly, {})) return false;
   uint8_t header[kHeaderSize];
   FillHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(height), header);
-  if (!file.Write(header, sizeof(header))) {
-    file.Close();
+  if (!file_.Write(header, sizeof(header))) {
+    file_.Close();
     return false;
   }
-  uint64_t area = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
-  bool pixels_written = WritePixelArea(&file, pixels, pixels_size, area);
-  bool footer_written = file.Write(kFooter, sizeof(kFooter));
-  bool closed = file.Close();
+  // Counted in 64 bits, as the area can exceed a 32-bit size_t.
+  area_left_ = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+  failed_ = false;
+  return true;
+}
+
+bool TGAWriter::AddPixels(const uint8_t* pixels, size_t size) {
+  if (failed_) return false;
+  size_t n = area_left_ < size ? static_cast<size_t>(area_left_) : size;
+  if (n > 0 && !file_.Write(pixels, n)) failed_ = true;
+  area_left_ -= n;
+  return !failed_;
+}
+
+bool TGAWriter::Finish() {
+  if (!file_.IsOpen()) return false;
+  // The footer is written even when the pixels could not be.
+  bool pixels_written = !failed_ && WriteZeros(&file_, area_left_);
+  bool footer_written = file_.Write(kFooter, sizeof(kFooter));
+  bool closed = file_.Close();
+  failed_ = true;
   return pixels_written && footer_written && closed;
+}
+
+bool WriteTGA(const std::string& file_name, int32_t width, int32_t height, const uint8_t* pixels,
+              size_t pixels_size) {
+  TGAWriter writer;
+  if (!writer.Begin(file_name, width, height)) return false;
+  // As much of the pixel area as |pixels| holds goes in one write.
+  writer.AddPixels(pixels, pixels_size);
+  return writer.Finish();
 }
 
 }  // namespace glazemill

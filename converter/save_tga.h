@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/platform.h"
+
 namespace glazemill {
 
 // The header holds each dimension in 16 bits.
@@ -34,6 +36,30 @@ constexpr size_t kMaxTGANameLength = 259;
 // write fails, leaving the partial file on disk. Prints nothing.
 bool WriteTGA(const std::string& file_name, int32_t width, int32_t height, const uint8_t* pixels,
               size_t pixels_size);
+
+// The same file written from pixels that arrive in pieces, for images too
+// large to hold whole. Begin, then AddPixels for each piece in order, then
+// Finish; the file then holds what WriteTGA would have written from all the
+// pieces joined, and Finish returns what WriteTGA would have returned.
+class TGAWriter {
+ public:
+  // Checks the dimensions and the name, creates the file and writes its
+  // header. False when WriteTGA would fail at that point; Finish then does
+  // nothing and returns false.
+  bool Begin(const std::string& file_name, int32_t width, int32_t height);
+
+  // Writes the bytes of |pixels| that still fall inside the pixel area;
+  // after a failed write it writes nothing more. False once a write failed.
+  bool AddPixels(const uint8_t* pixels, size_t size);
+
+  // Pads the pixel area with zero bytes, writes the footer and closes.
+  bool Finish();
+
+ private:
+  platform::File file_;
+  uint64_t area_left_ = 0;  // Bytes of the pixel area not written yet.
+  bool failed_ = true;
+};
 
 }  // namespace glazemill
 

@@ -8,7 +8,9 @@
 #include "common/buffer.h"
 #include "common/bytes.h"
 #include "common/console.h"
+#include "common/file_pieces.h"
 #include "common/inflate.h"
+#include "common/inflate_stream.h"
 #include "common/path_text.h"
 #include "common/platform.h"
 #include "common/text.h"
@@ -40,21 +42,76 @@ void PrintWarnings(const TTEXHeader& header) {
   if (header.ColorDepth != 4) WriteLine(kColorDepthWarning);
 }
 
-// Reads the stored data (the zlib stream, or the raw pixels) in one read.
-// Its length comes from the header, so it is checked against what the file
-// holds before anything is allocated for it. A buffer that cannot be had is
-// a failed read.
-bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
-  uint32_t length =
-      static_cast<uint32_t>(header.PackedSize != 0 ? header.PackedSize : header.DataSize);
+// The length of the stored data (the zlib stream, or the raw pixels).
+uint32_t StoredLength(const TTEXHeader& header) {
+  return static_cast<uint32_t>(header.PackedSize != 0 ? header.PackedSize : header.DataSize);
+}
+
+// The length comes from the header, so it is checked against what the file
+// holds before anything is allocated for it.
+bool FileHoldsData(platform::File* file, const TTEXHeader& header) {
   uint64_t file_size = 0;
-  if (!file->Size(&file_size) || file_size < kTEXHeaderSize ||
-      length > file_size - kTEXHeaderSize) {
-    return false;
-  }
+  return file->Size(&file_size) && file_size >= kTEXHeaderSize &&
+         StoredLength(header) <= file_size - kTEXHeaderSize;
+}
+
+// Reads the stored data in one read. A buffer that cannot be had is a
+// failed read.
+bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
+  uint32_t length = StoredLength(header);
   if (!data->ResizeDiscarding(length)) return false;
-  size_t done = 0;
-  return file->Read(data->data(), length, &done) && done == length;
+  return file->ReadAt(kTEXHeaderSize, data->data(), length);
+}
+
+// Whether the stored and the inflated data together are too large to hold.
+bool TooLargeToHold(const TTEXHeader& header) {
+  uint64_t inflated = header.PackedSize != 0 ? static_cast<uint32_t>(header.DataSize) : 0;
+  return StoredLength(header) + inflated > kWholeDataLimit;
+}
+
+// Turns every piece into TGA pixels on its way into the TGA file. Pieces
+// hold whole 4-byte groups, the last one apart, so the swap splits none.
+class SwappingSink : public TByteSink {
+ public:
+  explicit SwappingSink(TGAWriter* writer) : writer_(writer) {}
+  bool Write(uint8_t* data, size_t size) override {
+    SwapRedAndBlue(data, size);
+    return writer_->AddPixels(data, size);
+  }
+
+ private:
+  TGAWriter* writer_;
+};
+
+// Streams the data of |file| (inflated, or the stored bytes when they are
+// raw or could not be inflated) through the swap into |writer|.
+TStreamStatus StreamData(platform::File* file, const TTEXHeader& header, bool inflate,
+                         TByteSink* sink) {
+  TFileRangeSource source(file, kTEXHeaderSize);
+  if (inflate) {
+    return InflateStreamed(&source, StoredLength(header), sink,
+                           static_cast<uint32_t>(header.DataSize));
+  }
+  return CopyStreamed(&source, StoredLength(header), sink);
+}
+
+// The first pass over data too large to hold: finds whether they can be read
+// and inflated, keeping nothing.
+void CheckStreamedData(platform::File* file, const TTEXHeader& header, TTEXData* data) {
+  TDiscardingSink nothing;
+  TStreamStatus status = StreamData(file, header, header.PackedSize != 0, &nothing);
+  data->read_failed = status == TStreamStatus::kReadFailed;
+  data->inflate_failed = status == TStreamStatus::kBadStream;
+}
+
+bool SaveStreamed(platform::File* file, const std::string& output, const TTEXHeader& header,
+                  const TTEXData& data) {
+  TGAWriter writer;
+  if (!writer.Begin(output, header.Width, header.Height)) return false;
+  SwappingSink sink(&writer);
+  bool inflate = header.PackedSize != 0 && !data.inflate_failed;
+  bool streamed = StreamData(file, header, inflate, &sink) == TStreamStatus::kDone;
+  return writer.Finish() && streamed;
 }
 
 // Replaces the packed bytes in |data| by the DataSize bytes they inflate to.
@@ -85,8 +142,27 @@ bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
   return std::memcmp(header->Magic, "RTEX", sizeof(header->Magic)) == 0;
 }
 
-void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
-                const TConversionRun& run) {
+void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data) {
+  if (!FileHoldsData(file, header)) {
+    data->read_failed = true;
+    return;
+  }
+  if (TooLargeToHold(header)) {
+    data->streamed = true;
+    CheckStreamedData(file, header, data);
+    return;
+  }
+  if (!ReadData(file, header, &data->pixels)) {
+    data->read_failed = true;
+    return;
+  }
+  // The packed bytes go on as pixel data, so a TGA file is still made.
+  if (header.PackedSize != 0 && !InflateData(header, &data->pixels)) data->inflate_failed = true;
+  SwapRedAndBlue(data->pixels.data(), data->pixels.size());
+}
+
+void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
+             TTEXData* data, const TConversionRun& run) {
   // The image goes into the output directory under the bare name. A name
   // that holds a separator (a POSIX file may be called "..\\x.tex") would
   // lead elsewhere, so it is refused.
@@ -102,22 +178,27 @@ void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader&
     return;
   }
   PrintWarnings(header);
-  TBuffer data;
-  if (!ReadData(file, header, &data)) {
+  if (data->read_failed) {
     WriteFailureLine(kReadErrorLine);
     return;
   }
-  if (header.PackedSize != 0 && !InflateData(header, &data)) {
-    // The packed bytes go on as pixel data, so a TGA file is still made.
-    WriteFailureLine(kDecompressionErrorLine);
-  }
-  SwapRedAndBlue(data.data(), data.size());
-  if (!DirectoryPart(output).empty() ||
-      !WriteTGA(path, header.Width, header.Height, data.data(), data.size())) {
+  if (data->inflate_failed) WriteFailureLine(kDecompressionErrorLine);
+  bool saved = DirectoryPart(output).empty() &&
+               (data->streamed ? SaveStreamed(file, path, header, *data)
+                               : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
+                                          data->pixels.size()));
+  if (!saved) {
     WriteFailureLine(kDumpErrorLine);
   } else if (run.Written != nullptr) {
     run.Written->insert(std::move(key));
   }
+}
+
+void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
+                const TConversionRun& run) {
+  TTEXData data;
+  LoadTEXData(file, header, &data);
+  SaveTEX(file, name, header, &data, run);
 }
 
 void SwapRedAndBlue(uint8_t* data, size_t size) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/buffer.h"
 #include "common/platform.h"
 
 namespace glazemill {
@@ -54,13 +55,36 @@ struct TConversionRun {
 // directory. A TGA name that the run has written already is not written
 // again ("  output file already written by this run, not overwritten", a
 // failure); with KeepExisting, a file at the TGA name is left as it is
-// ("  file exists, kept"); in either case the TEX file is not read further.
-// Otherwise the data is read in one read, inflated when packed (the packed
-// bytes are converted instead when that fails), channel-swapped in place and
-// written. A file whose data runs past its end gets "  read error", and no
-// TGA file is made or touched.
+// ("  file exists, kept"); in either case nothing more is printed or written.
+// Otherwise the data is read, inflated when packed (the packed bytes are
+// converted instead when that fails), channel-swapped and written. A file
+// whose data runs past its end gets "  read error", and no TGA file is made
+// or touched. LoadTEXData followed by SaveTEX.
 void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
                 const TConversionRun& run);
+
+// The part of one conversion that needs nothing but the TEX file's own
+// bytes, which may run on any thread: read, inflated, channel-swapped.
+struct TTEXData {
+  bool read_failed = false;     // The data cannot be read in full: no TGA.
+  bool inflate_failed = false;  // The packed bytes are converted instead.
+  // Too large to hold whole (more than kWholeDataLimit stored and inflated
+  // bytes): the data were read and inflated only to find the two failures
+  // above, and are read again from the file, in pieces, when saved.
+  bool streamed = false;
+  TBuffer pixels;  // The TGA's pixels, when held whole.
+};
+
+// Reads the data of |file|, whose header is |header|, into |data|, inflates
+// and swaps them. Prints nothing; reads the file at offsets of its own.
+void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data);
+
+// The part of ConvertTEX that is seen, on the thread that prints and writes:
+// the lines of the file and its TGA file |name| + ".tga", made from |data|,
+// which LoadTEXData made from |file|; streamed data are read from |file|
+// again.
+void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
+             TTEXData* data, const TConversionRun& run);
 
 // Turns TEX pixels (red, green, blue, alpha) into TGA pixels (blue, green,
 // red, alpha) in place: exchanges bytes 0 and 2 of every whole 4-byte group
