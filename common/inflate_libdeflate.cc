@@ -6,11 +6,23 @@
 
 namespace {
 
-// One decompressor for the whole run: it holds no data between calls, only
-// its tables, and allocating it per entry would cost more than small entries.
+// One decompressor per thread for the whole run: it holds no data between
+// calls, only its tables, and allocating it per entry would cost more than
+// small entries; but a call works in it, so threads cannot share one.
+class ThreadDecompressor {
+ public:
+  ~ThreadDecompressor() {
+    if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
+  }
+  libdeflate_decompressor* get() { return decompressor_; }
+
+ private:
+  libdeflate_decompressor* decompressor_ = libdeflate_alloc_decompressor();
+};
+
 libdeflate_decompressor* Decompressor() {
-  static libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-  return decompressor;
+  thread_local ThreadDecompressor decompressor;
+  return decompressor.get();
 }
 
 }  // namespace

@@ -57,7 +57,11 @@ class Window {
   // when none is left.
   std::optional<size_t> Take() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (next_ < count_ && !MayTake()) room_.wait(lock);
+    while (next_ < count_ && !MayTake()) {
+      ++waiting_;
+      room_.wait(lock);
+      --waiting_;
+    }
     if (next_ == count_) return std::nullopt;
     taken_cost_ += (*cost_)(next_);
     return next_++;
@@ -79,12 +83,18 @@ class Window {
     return result;
   }
 
-  // Marks the item handed over by Next as used, freeing its place.
+  // Marks the item handed over by Next as used, freeing its place. Waiting
+  // workers are woken only once the window is half empty, so that each
+  // wakes to several items rather than all of them to one: with small items
+  // the wake-ups would otherwise cost more than the work.
   void Used() {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_cost_ -= (*cost_)(used_);
     ++used_;
-    room_.notify_all();
+    if (waiting_ == 0) return;
+    // With every item taken, the waiting workers wake to end.
+    bool half_empty = next_ - used_ <= limits_.items / 2 && taken_cost_ <= limits_.cost / 2;
+    if (next_ == count_ || (half_empty && MayTake())) room_.notify_all();
   }
 
  private:
@@ -104,6 +114,7 @@ class Window {
   size_t next_ = 0;                           // The next item to take up.
   size_t used_ = 0;                           // The next item to use.
   uint64_t taken_cost_ = 0;                   // Cost of the items taken and not used.
+  unsigned waiting_ = 0;                      // Workers waiting for room.
 };
 
 }  // namespace ordered_pipeline_internal

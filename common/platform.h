@@ -133,7 +133,8 @@ bool StandardOutputIsTerminal();
 //   process's file-size limit fails like any other write, not by SIGXFSZ;
 //   and the heap keeps freed blocks of up to 32 MiB for reuse instead of
 //   handing them back to the system, so that the per-file buffers of a run
-//   do not cost fresh, zero-filled pages for every file.
+//   do not cost fresh, zero-filled pages for every file; every thread
+//   shares that one heap.
 // - Win32: nothing. WriteFile reports a closed pipe as a failure already, and
 //   the process heap reuses freed blocks on its own.
 void PrepareProcess();
@@ -190,7 +191,8 @@ class File {
 
   // Reads exactly |size| bytes at |offset|. False on a failure or when fewer
   // bytes arrive. The position afterwards is the backend's: callers that mix
-  // ReadAt with Read call Seek first.
+  // ReadAt with Read call Seek first. Several threads may call ReadAt on one
+  // file at once (and nothing else meanwhile).
   bool ReadAt(uint64_t offset, void* out, size_t size);
 
   // Moves the position to |offset| from the start of the file.

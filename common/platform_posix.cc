@@ -196,6 +196,10 @@ void PrepareProcess() {
   // when 256 MiB lie free at its top.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // One heap for every thread: buffers are allocated on the workers and
+  // freed on the writer, and with a heap per thread each would keep its own
+  // freed blocks, multiplying what the run holds by the thread count.
+  ::mallopt(M_ARENA_MAX, 1);
 }
 
 File::~File() { Close(); }

@@ -374,9 +374,24 @@ bool File::Read(void* out, size_t size, size_t* done) {
 }
 
 bool File::ReadAt(uint64_t offset, void* out, size_t size) {
-  if (!Seek(offset)) return false;
-  size_t done = 0;
-  return Read(out, size, &done) && done == size;
+  // Each chunk names its own offset, so that reads from several threads
+  // never go through the shared file position.
+  char* p = static_cast<char*>(out);
+  size_t total = 0;
+  while (total < size) {
+    uint64_t at = offset + total;
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(AsHandle(handle_), p + total, ChunkSize(size - total, kFileChunk), &n,
+                    &where) ||
+        n == 0) {
+      return false;
+    }
+    total += n;
+  }
+  return true;
 }
 
 bool File::Seek(uint64_t offset) {

@@ -1,4 +1,5 @@
-// extract_archive.cc: the extraction loop, one entry at a time.
+// extract_archive.cc: the extraction of one archive, its entries loaded
+// ahead on workers and written in order.
 #include "extractor/extract_archive.h"
 
 #include <cstdint>
@@ -8,8 +9,11 @@
 
 #include "common/buffer.h"
 #include "common/console.h"
+#include "common/file_pieces.h"
 #include "common/files.h"
 #include "common/inflate.h"
+#include "common/inflate_stream.h"
+#include "common/ordered_pipeline.h"
 #include "common/path_text.h"
 #include "common/platform.h"
 #include "common/text.h"
@@ -22,43 +26,163 @@ namespace packrift {
 
 namespace {
 
-// How much more than an entry needs its read buffer may keep.
-constexpr uint64_t kSpareCapacity = 1 << 20;
+// How far the workers read and inflate ahead of the entry being written:
+// a few entries per worker, and at most this many bytes of stored and
+// inflated data held together. Entries larger than kWholeDataLimit are not
+// held but streamed, so they count as their pieces.
+constexpr size_t kWindowEntriesPerWorker = 4;
+constexpr uint64_t kWindowBytes = 48 << 20;
 
-// The two buffers of one archive, reused from entry to entry.
-struct EntryBuffers {
-  TBuffer stored;
-  TBuffer inflated;
+// What the load stage of one entry hands to its output stage.
+struct TLoadedEntry {
+  enum class Status {
+    kSkipped,        // Unknown and skipped: no line, nothing done.
+    kUnread,         // Not read (listing); the output stage does all.
+    kUnsafeName,     // Nothing read.
+    kReadError,      // Nothing written.
+    kReady,          // |data| (or, streamed, the archive's bytes) is the file.
+    kInflateFailed,  // The packed bytes are written instead.
+  };
+  Status status = Status::kSkipped;
+  std::string name;
+  // Too large to hold: the entry was read (and inflated) only to learn its
+  // status, and is read again, in pieces, when written.
+  bool streamed = false;
+  TBuffer data;
 };
 
-// Reads the stored bytes of |entry| into |stored|. The range is checked
-// against the file's size first, so a damaged entry allocates nothing.
-bool ReadStored(platform::File* file, uint64_t file_size, const TDirEntry& entry, TBuffer* stored) {
-  uint64_t length = entry.PackedSize != 0 ? entry.PackedSize : entry.Size;
-  if (entry.Offset > file_size || length > file_size - entry.Offset) return false;
-  // A buffer kept from a much larger entry is given back, so that an entry
-  // costs its own stored and inflated bytes, not the largest ones seen.
-  if (stored->capacity() > length + kSpareCapacity) stored->Release();
-  if (!stored->ResizeDiscarding(static_cast<size_t>(length))) return false;
-  return length == 0 || file->ReadAt(entry.Offset, stored->data(), stored->size());
+uint64_t StoredLength(const TDirEntry& entry) {
+  return entry.PackedSize != 0 ? entry.PackedSize : entry.Size;
 }
 
-// What one archive's entries must not be written over: the run's own files
-// and the archive itself.
-struct ArchiveRun {
+// The stored and the inflated bytes of an entry held whole.
+uint64_t WholeBytes(const TDirEntry& entry) {
+  return StoredLength(entry) + (entry.PackedSize != 0 ? entry.Size : 0);
+}
+
+bool TooLargeToHold(const TDirEntry& entry) { return WholeBytes(entry) > kWholeDataLimit; }
+
+// The bytes an entry holds while it is in the window.
+uint64_t HeldBytes(const TDirEntry& entry) {
+  return TooLargeToHold(entry) ? 2 * kStreamPieceSize : WholeBytes(entry);
+}
+
+// The archive of the entries being extracted, shared by every stage.
+struct TArchiveRead {
+  platform::File* file;
+  uint64_t file_size;
+  const std::string& archive_name;
   const TExtractionRun& run;
+  // What the entries must not be written over: the run's own files and the
+  // archive itself.
   std::vector<platform::FileIdentity> keep;
 };
 
-// Writes |data| as the file |path|; prints the entry's failure line. True
-// when the file was created, whether or not the write went through.
-bool WriteOutput(const std::string& path, const TBuffer& data, const ArchiveRun& archive) {
+// Whether the stored bytes of |entry| lie inside the file. Checked before
+// anything is allocated or read, so a damaged entry costs nothing.
+bool StoredRangeFits(const TArchiveRead& archive, const TDirEntry& entry) {
+  return entry.Offset <= archive.file_size &&
+         StoredLength(entry) <= archive.file_size - entry.Offset;
+}
+
+// Reads the stored bytes of |entry| into |stored|.
+bool ReadStored(const TArchiveRead& archive, const TDirEntry& entry, TBuffer* stored) {
+  uint64_t length = StoredLength(entry);
+  if (!stored->ResizeDiscarding(static_cast<size_t>(length))) return false;
+  return length == 0 || archive.file->ReadAt(entry.Offset, stored->data(), stored->size());
+}
+
+// Streams the entry's bytes, inflated when |inflate| is set, into |sink|.
+TStreamStatus StreamEntry(const TArchiveRead& archive, const TDirEntry& entry, bool inflate,
+                          TByteSink* sink) {
+  TFileRangeSource source(archive.file, entry.Offset);
+  if (inflate) return InflateStreamed(&source, entry.PackedSize, sink, entry.Size);
+  return CopyStreamed(&source, StoredLength(entry), sink);
+}
+
+// The load stage of an entry too large to hold: one pass that keeps nothing.
+void CheckStreamed(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
+  loaded->streamed = true;
+  TDiscardingSink nothing;
+  TStreamStatus status = StreamEntry(archive, entry, entry.PackedSize != 0, &nothing);
+  if (status == TStreamStatus::kReadFailed) {
+    loaded->status = TLoadedEntry::Status::kReadError;
+  } else if (status == TStreamStatus::kBadStream) {
+    loaded->status = TLoadedEntry::Status::kInflateFailed;
+  } else {
+    loaded->status = TLoadedEntry::Status::kReady;
+  }
+}
+
+// The output name of |entry|: from the name list, else the fallback name.
+// False when the entry is unknown and skipped.
+bool NameEntry(const TArchiveRead& archive, const TDirEntry& entry, std::string* name) {
+  *name = LookupName(archive.run.Names, entry.Hash);
+  if (!name->empty()) return true;
+  if (archive.run.SkipUnknown) return false;
+  *name = FallbackName(archive.archive_name, entry.Hash);
+  return true;
+}
+
+// The load stage: names the entry, reads and inflates it. Runs on any
+// thread and prints nothing; reads only the archive.
+TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
+  TLoadedEntry loaded;
+  if (!NameEntry(archive, entry, &loaded.name)) return loaded;
+  if (archive.run.Action == TEntryAction::kList) {
+    loaded.status = TLoadedEntry::Status::kUnread;
+    return loaded;
+  }
+  if (!IsSafeOutputName(loaded.name)) {
+    loaded.status = TLoadedEntry::Status::kUnsafeName;
+    return loaded;
+  }
+  if (!StoredRangeFits(archive, entry)) {
+    loaded.status = TLoadedEntry::Status::kReadError;
+    return loaded;
+  }
+  if (TooLargeToHold(entry)) {
+    CheckStreamed(archive, entry, &loaded);
+    return loaded;
+  }
+  if (!ReadStored(archive, entry, &loaded.data)) {
+    loaded.status = TLoadedEntry::Status::kReadError;
+    return loaded;
+  }
+  loaded.status = TLoadedEntry::Status::kReady;
+  if (entry.PackedSize != 0) {
+    TBuffer inflated;
+    if (InflateToSize(loaded.data.data(), 0, loaded.data.size(), &inflated, 0, entry.Size)) {
+      loaded.data.Swap(inflated);
+    } else {
+      loaded.status = TLoadedEntry::Status::kInflateFailed;
+    }
+  }
+  return loaded;
+}
+
+// Writes the file's bytes into |out|: the held data, or the entry streamed
+// from the archive again (inflated unless that failed the first time).
+bool WriteData(const TArchiveRead& archive, const TDirEntry& entry, const TLoadedEntry& loaded,
+               platform::File* out) {
+  if (loaded.streamed) {
+    TFileSink sink(out);
+    bool inflate = entry.PackedSize != 0 && loaded.status == TLoadedEntry::Status::kReady;
+    return StreamEntry(archive, entry, inflate, &sink) == TStreamStatus::kDone;
+  }
+  return loaded.data.size() == 0 || out->Write(loaded.data.data(), loaded.data.size());
+}
+
+// Writes the file at |path|; prints the entry's failure line. True when the
+// file was created, whether or not the write went through.
+bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, const TLoadedEntry& loaded,
+                 const std::string& path) {
   platform::File out;
   if (!CreateForWriting(&out, path, archive.run.Directories, archive.keep)) {
     WriteFailureLine("    error opening output file");
     return false;
   }
-  bool written = data.size() == 0 || out.Write(data.data(), data.size());
+  bool written = WriteData(archive, entry, loaded, &out);
   // A close that fails can lose what the write handed over.
   if (!out.Close()) written = false;
   if (!written) WriteFailureLine("    write error");
@@ -89,57 +213,45 @@ std::string ListLine(const TDirEntry& entry, const std::string& name) {
          ConsoleName(name);
 }
 
-// Reads the stored bytes of |entry| and inflates them when they are packed,
-// printing the entry's failure line. Null after a read error; otherwise the
-// bytes an extraction writes: the packed ones after a decompression error.
-const TBuffer* LoadEntry(platform::File* file, uint64_t file_size, const TDirEntry& entry,
-                         EntryBuffers* buffers) {
-  if (!ReadStored(file, file_size, entry, &buffers->stored)) {
-    WriteFailureLine("    read error");
-    return nullptr;
-  }
-  if (entry.PackedSize == 0) return &buffers->stored;
-  if (InflateToSize(buffers->stored.data(), 0, buffers->stored.size(), &buffers->inflated, 0,
-                    entry.Size)) {
-    return &buffers->inflated;
-  }
-  WriteFailureLine("    decompression error");
-  return &buffers->stored;
-}
-
-void ExtractEntry(platform::File* file, uint64_t file_size, const std::string& archive_name,
-                  const TDirEntry& entry, const ArchiveRun& archive, EntryBuffers* buffers) {
+// The output stage, on the calling thread in directory order: the lines,
+// the file and the harvest.
+void OutputEntry(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
+  using Status = TLoadedEntry::Status;
   const TExtractionRun& run = archive.run;
-  std::string name(LookupName(run.Names, entry.Hash));
-  if (name.empty()) {
-    if (run.SkipUnknown) return;
-    name = FallbackName(archive_name, entry.Hash);
-  }
-  if (run.Action == TEntryAction::kList) {
-    WriteLine(ListLine(entry, name));
+  if (loaded->status == Status::kSkipped) return;
+  if (loaded->status == Status::kUnread) {
+    WriteLine(ListLine(entry, loaded->name));
     return;
   }
-  WriteLine("  " + HexKey(entry.Hash) + " " + ConsoleName(name));
-  std::string path = JoinPath(run.OutputRoot, name);
-  if (!IsSafeOutputName(name) || !run.Directories->Confines(path)) {
+  WriteLine("  " + HexKey(entry.Hash) + " " + ConsoleName(loaded->name));
+  std::string path = JoinPath(run.OutputRoot, loaded->name);
+  // Where the path leads depends on the directories made before, so it is
+  // asked here, in order.
+  if (loaded->status == Status::kUnsafeName || !run.Directories->Confines(path)) {
     WriteFailureLine(kUnsafeOutputNameLine);
     return;
   }
   bool extract = run.Action == TEntryAction::kExtract;
-  // A kept file is not read either: nothing of the entry would be used.
+  // Whether a file stands at the path depends on the entries before, so it
+  // is asked here, in order; what the load read ahead is then dropped.
   if (extract && run.KeepExisting && platform::IsFileAt(path)) {
     WriteLine("    file exists, kept");
     return;
   }
-  const TBuffer* data = LoadEntry(file, file_size, entry, buffers);
-  if (data != nullptr && extract) {
-    // A location file that this entry replaces must be read again.
-    if (run.Locations != nullptr) run.Locations->Forget(path);
-    if (WriteOutput(path, *data, archive)) Harvest(name, run);
+  if (loaded->status == Status::kReadError) {
+    WriteFailureLine("    read error");
+    return;
   }
-  // Not kept for the next entry, which may be stored as it is and need only
-  // its read buffer.
-  buffers->inflated.Release();
+  if (loaded->status == Status::kInflateFailed) WriteFailureLine("    decompression error");
+  if (!extract) return;
+  // A location file that this entry replaces must be read again.
+  if (run.Locations != nullptr) run.Locations->Forget(path);
+  if (WriteOutput(archive, entry, *loaded, path)) Harvest(loaded->name, run);
+}
+
+// What an entry costs in the window: listing holds nothing.
+uint64_t WindowCost(const TExtractionRun& run, const TDirEntry& entry) {
+  return run.Action == TEntryAction::kList ? 0 : HeldBytes(entry);
 }
 
 }  // namespace
@@ -156,13 +268,17 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
     WriteFailureLine("  error reading structures");
     return;
   }
-  ArchiveRun archive{run, run.OwnFiles};
+  TArchiveRead archive{file, file_size, archive_name, run, run.OwnFiles};
   platform::FileStatus status;
   if (file->Status(&status)) archive.keep.push_back(status.identity);
-  EntryBuffers buffers;
-  for (const TDirEntry& entry : entries) {
-    ExtractEntry(file, file_size, archive_name, entry, archive, &buffers);
-  }
+  // A list reads nothing beyond the directory, so it needs no workers.
+  unsigned workers = run.Action == TEntryAction::kList ? 0 : run.Workers;
+  TPipelineWindow window{kWindowEntriesPerWorker * (workers + 1), kWindowBytes};
+  RunOrdered<TLoadedEntry>(
+      entries.size(), workers, window,
+      [&run, &entries](size_t i) { return WindowCost(run, entries[i]); },
+      [&](size_t i) { return LoadEntry(archive, entries[i]); },
+      [&](size_t i, TLoadedEntry&& loaded) { OutputEntry(archive, entries[i], &loaded); });
 }
 
 }  // namespace packrift

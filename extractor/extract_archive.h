@@ -36,6 +36,9 @@ struct TExtractionRun {
   // The name files and the names output file: no entry is written over
   // them, whatever name leads there.
   std::vector<platform::FileIdentity> OwnFiles;
+  // Threads that read and inflate entries ahead of the one being written;
+  // 0: every entry is done on the calling thread.
+  unsigned Workers = 0;
 };
 
 // Works through every entry of the archive open in |file|, standing at its
@@ -46,6 +49,11 @@ struct TExtractionRun {
 // directory. An entry whose output would be the archive itself or one of the
 // run's own files gets "    error opening output file"; one whose path leads
 // out of the output root through a link, "    unsafe output name".
+// Extracting or testing, the run's workers read and inflate the entries
+// ahead, in directory order, within a window of a few tens of MiB; the
+// calling thread prints the lines, writes the files and harvests them one
+// entry at a time in directory order, so that every line and every file is
+// what one thread would have made.
 void ExtractArchive(platform::File* file, const std::string& archive_name,
                     const TArchiveHeader& header, const TExtractionRun& run);
 

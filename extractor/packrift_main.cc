@@ -9,6 +9,7 @@
 #include "common/pattern_walk.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
+#include "common/thread_count.h"
 #include "extractor/archive_header.h"
 #include "extractor/command_line.h"
 #include "extractor/extract_archive.h"
@@ -24,6 +25,9 @@ TEntryAction ActionOf(const TParamRec& params) {
   if (params.TestEntries) return TEntryAction::kTest;
   return TEntryAction::kExtract;
 }
+
+// The environment variable that sets the number of threads.
+const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 
 // Loads the name list and creates the names output file as the parameters
 // ask, then walks the patterns in order. Returns early, extracting nothing,
@@ -52,6 +56,7 @@ void Run(const TParamRec& params) {
   run.Output = params.GenerateNames ? &output : nullptr;
   run.Directories = &directories;
   run.Locations = params.GenerateNames ? &locations : nullptr;
+  run.Workers = ThreadCount(kThreadCountVariable) - 1;
   for (const std::string& pattern : params.Files) {
     WalkPattern(pattern, kNotValidArchiveLine,
                 [&run](platform::File* file, const std::string& name) {
