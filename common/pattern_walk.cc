@@ -15,14 +15,21 @@ std::string NoMatchesLine(const std::string& pattern) {
   return "No matches for \"" + pattern + "\"";
 }
 
+bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
+                 std::string* directory) {
+  if (!platform::FindFiles(pattern, names) || names->empty()) {
+    WriteFailureLine(NoMatchesLine(pattern));
+    return false;
+  }
+  *directory = DirectoryPart(pattern);
+  return true;
+}
+
 void WalkPattern(const std::string& pattern, const char* invalid_file_line,
                  const ProcessFile& process_file) {
   std::vector<std::string> names;
-  if (!platform::FindFiles(pattern, &names) || names.empty()) {
-    WriteFailureLine(NoMatchesLine(pattern));
-    return;
-  }
-  std::string directory(DirectoryPart(pattern));
+  std::string directory;
+  if (!FindMatches(pattern, &names, &directory)) return;
   for (const std::string& name : names) {
     std::string path = directory + name;
     WriteLine(ConsoleName(path));

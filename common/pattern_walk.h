@@ -4,8 +4,13 @@
 #define COMMON_PATTERN_WALK_H_
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "common/console.h"
+#include "common/files.h"
+#include "common/ordered_pipeline.h"
 #include "common/platform.h"
 
 // Works on one matched file, open and standing at 0; |name| is the match's
@@ -25,5 +30,88 @@ extern const char kNotAccessibleLine[];
 // nothing matches, and "  not accessible" for a match that cannot be opened.
 void WalkPattern(const std::string& pattern, const char* invalid_file_line,
                  const ProcessFile& process_file);
+
+// The first step of a walk: the names (without directory) of the files that
+// match |pattern|, in the platform's order, and the pattern's directory part.
+// Prints the no-match line and returns false when nothing matches.
+bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
+                 std::string* directory);
+
+// The per-file work of a walk split in two, so that files can be read on
+// worker threads ahead of the one in use while all that is seen, lines and
+// written files, happens on the calling thread in the walk's order.
+template <typename Loaded>
+struct TWalkStages {
+  // On any thread: reads |file|, open and standing at 0, into |loaded|.
+  // False when the file is not of the program's format. Prints nothing.
+  std::function<bool(platform::File* file, Loaded* loaded)> load;
+  // On the calling thread, in the walk's order: prints and writes.
+  std::function<void(platform::File* file, const std::string& name, Loaded* loaded)> use;
+  // For each match, whether it must not be read before the uses of the
+  // matches before it, as one of them may write it.
+  std::function<std::vector<bool>(const std::vector<std::string>& names)> in_turn;
+};
+
+// WalkPattern with the work of each file done by |stages| on up to
+// |workers| threads besides the calling one: its lines, in the same order,
+// and what the uses write are exactly those of a walk on one thread. A match
+// that must be read in turn, or that could not be opened ahead (one of the
+// uses before it may make it), is opened and loaded on the calling thread
+// just before its use. At most |workers| + 2 files are loaded at a time.
+template <typename Loaded>
+void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line,
+                        unsigned workers, const TWalkStages<Loaded>& stages);
+
+// Implementation details of the template.
+namespace pattern_walk_internal {
+
+template <typename Loaded>
+struct Slot {
+  std::unique_ptr<platform::File> file;
+  bool opened = false;
+  bool recognised = false;
+  Loaded loaded{};
+};
+
+template <typename Loaded>
+void OpenAndLoad(const std::string& path, const TWalkStages<Loaded>& stages, Slot<Loaded>* slot) {
+  slot->file = std::make_unique<platform::File>();
+  slot->opened = OpenForReading(slot->file.get(), path);
+  if (slot->opened) slot->recognised = stages.load(slot->file.get(), &slot->loaded);
+}
+
+}  // namespace pattern_walk_internal
+
+template <typename Loaded>
+void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line,
+                        unsigned workers, const TWalkStages<Loaded>& stages) {
+  using pattern_walk_internal::Slot;
+  std::vector<std::string> names;
+  std::string directory;
+  if (!FindMatches(pattern, &names, &directory)) return;
+  std::vector<bool> in_turn = stages.in_turn(names);
+  RunOrdered<Slot<Loaded>>(
+      names.size(), workers, TPipelineWindow{workers + 2, 0}, [](size_t) { return uint64_t{0}; },
+      [&](size_t i) {
+        Slot<Loaded> slot;
+        if (!in_turn[i]) pattern_walk_internal::OpenAndLoad(directory + names[i], stages, &slot);
+        return slot;
+      },
+      [&](size_t i, Slot<Loaded>&& slot) {
+        std::string path = directory + names[i];
+        WriteLine(path);
+        if (!slot.opened) {
+          slot = Slot<Loaded>();
+          pattern_walk_internal::OpenAndLoad(path, stages, &slot);
+        }
+        if (!slot.opened) {
+          WriteFailureLine(kNotAccessibleLine);
+        } else if (!slot.recognised) {
+          WriteFailureLine(invalid_file_line);
+        } else {
+          stages.use(slot.file.get(), names[i], &slot.loaded);
+        }
+      });
+}
 
 #endif  // COMMON_PATTERN_WALK_H_

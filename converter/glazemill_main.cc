@@ -2,9 +2,11 @@
 //
 // The run: parse the command line; print the banner, then the usage line (and
 // the help), as the flags ask; walk the patterns, converting every TEX file
-// that matches into a TGA file in the output directory. The exit code is 0
-// when every file was converted, 1 when a failure line was printed, 2 after
-// a usage error or a fatal end.
+// that matches into a TGA file in the output directory. Files are read,
+// inflated and swapped on worker threads ahead of the one being written;
+// lines and TGA files come out in the walk's order. The exit code is 0 when
+// every file was converted, 1 when a failure line was printed, 2 after a
+// usage error or a fatal end.
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,11 +17,43 @@
 #include "common/pattern_walk.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
+#include "common/text.h"
+#include "common/thread_count.h"
 #include "converter/command_line.h"
 #include "converter/tex_format.h"
 
 namespace glazemill {
 namespace {
+
+// The environment variable that sets the number of threads.
+const char kThreadCountVariable[] = "GLAZEMILL_THREADS";
+
+struct TLoadedTEX {
+  TTEXHeader header{};
+  TTEXData data;
+};
+
+// A match that may be a TGA file that an earlier match of the walk writes
+// is read only after that one is written, as a run on one thread reads it.
+// Compared with A-Z folded and every other non-ASCII byte taken as equal,
+// so that no case rule of a file system can make two names one unseen.
+std::string LooseName(const std::string& name) {
+  std::string loose = AsciiLower(name);
+  for (char& c : loose) {
+    if (static_cast<unsigned char>(c) >= 0x80) c = '\x80';
+  }
+  return loose;
+}
+
+std::vector<bool> ReadInTurn(const std::vector<std::string>& names) {
+  std::vector<bool> in_turn(names.size());
+  std::unordered_set<std::string> outputs;
+  for (size_t i = 0; i < names.size(); ++i) {
+    in_turn[i] = outputs.count(LooseName(names[i])) != 0;
+    outputs.insert(LooseName(names[i] + ".tga"));
+  }
+  return in_turn;
+}
 
 // Makes the output directory, when one is given, and walks the patterns in
 // order. A directory that cannot be made shows as a failure to write each
@@ -34,13 +68,19 @@ void Run(const TParamRec& params) {
     DirectoryCache directories;
     directories.MakeDirectories(JoinPath(run.OutputRoot, ""));
   }
+  TWalkStages<TLoadedTEX> stages;
+  stages.load = [](platform::File* file, TLoadedTEX* loaded) {
+    if (!ReadTEXHeader(file, &loaded->header)) return false;
+    LoadTEXData(file, loaded->header, &loaded->data);
+    return true;
+  };
+  stages.use = [&run](platform::File* file, const std::string& name, TLoadedTEX* loaded) {
+    SaveTEX(file, name, loaded->header, &loaded->data, run);
+  };
+  stages.in_turn = ReadInTurn;
+  unsigned workers = ThreadCount(kThreadCountVariable) - 1;
   for (const std::string& pattern : params.Files) {
-    WalkPattern(pattern, kNotValidTEXLine, [&run](platform::File* file, const std::string& name) {
-      TTEXHeader header;
-      if (!ReadTEXHeader(file, &header)) return false;
-      ConvertTEX(file, name, header, run);
-      return true;
-    });
+    WalkPatternInOrder(pattern, kNotValidTEXLine, workers, stages);
   }
 }
 
