@@ -15,6 +15,8 @@ std::string NoMatchesLine(const std::string& pattern) {
   return "No matches for \"" + pattern + "\"";
 }
 
+void WriteMatchLine(const std::string& path) { WriteLine(ConsoleName(path)); }
+
 bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
                  std::string* directory) {
   if (!platform::FindFiles(pattern, names) || names->empty()) {
@@ -32,7 +34,7 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
   if (!FindMatches(pattern, &names, &directory)) return;
   for (const std::string& name : names) {
     std::string path = directory + name;
-    WriteLine(ConsoleName(path));
+    WriteMatchLine(path);
     platform::File file;
     if (!OpenForReading(&file, path)) {
       WriteFailureLine(kNotAccessibleLine);

@@ -37,6 +37,9 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
 bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
                  std::string* directory);
 
+// Prints the line that a walk prints for the match at |path|.
+void WriteMatchLine(const std::string& path);
+
 // The per-file work of a walk split in two, so that files can be read on
 // worker threads ahead of the one in use while all that is seen, lines and
 // written files, happens on the calling thread in the walk's order.
@@ -99,7 +102,7 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
       },
       [&](size_t i, Slot<Loaded>&& slot) {
         std::string path = directory + names[i];
-        WriteLine(path);
+        WriteMatchLine(path);
         if (!slot.opened) {
           slot = Slot<Loaded>();
           pattern_walk_internal::OpenAndLoad(path, stages, &slot);

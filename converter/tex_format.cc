@@ -83,23 +83,25 @@ class SwappingSink : public TByteSink {
   TGAWriter* writer_;
 };
 
-// Streams the data of |file| (inflated, or the stored bytes when they are
-// raw or could not be inflated) through the swap into |writer|.
+// Streams the data of |file| into |sink|: inflated, or the stored bytes
+// when they are raw or could not be inflated, of which only the first
+// |copy_limit| are read.
 TStreamStatus StreamData(platform::File* file, const TTEXHeader& header, bool inflate,
-                         TByteSink* sink) {
+                         uint64_t copy_limit, TByteSink* sink) {
   TFileRangeSource source(file, kTEXHeaderSize);
   if (inflate) {
     return InflateStreamed(&source, StoredLength(header), sink,
                            static_cast<uint32_t>(header.DataSize));
   }
-  return CopyStreamed(&source, StoredLength(header), sink);
+  uint64_t length = StoredLength(header);
+  return CopyStreamed(&source, length < copy_limit ? length : copy_limit, sink);
 }
 
 // The first pass over data too large to hold: finds whether they can be read
 // and inflated, keeping nothing.
 void CheckStreamedData(platform::File* file, const TTEXHeader& header, TTEXData* data) {
   TDiscardingSink nothing;
-  TStreamStatus status = StreamData(file, header, header.PackedSize != 0, &nothing);
+  TStreamStatus status = StreamData(file, header, header.PackedSize != 0, UINT64_MAX, &nothing);
   data->read_failed = status == TStreamStatus::kReadFailed;
   data->inflate_failed = status == TStreamStatus::kBadStream;
 }
@@ -110,7 +112,10 @@ bool SaveStreamed(platform::File* file, const std::string& output, const TTEXHea
   if (!writer.Begin(output, header.Width, header.Height)) return false;
   SwappingSink sink(&writer);
   bool inflate = header.PackedSize != 0 && !data.inflate_failed;
-  bool streamed = StreamData(file, header, inflate, &sink) == TStreamStatus::kDone;
+  // Bytes beyond the pixel area would not be written, so they are not read.
+  uint64_t area = static_cast<uint64_t>(static_cast<uint32_t>(header.Width)) *
+                  static_cast<uint32_t>(header.Height) * 4;
+  bool streamed = StreamData(file, header, inflate, area, &sink) == TStreamStatus::kDone;
   return writer.Finish() && streamed;
 }
 

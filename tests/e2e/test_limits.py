@@ -3,7 +3,8 @@ cannot be had, a file-size limit, and the failures that end a run.
 
 A buffer that the formats account for (an entry's read buffer and inflate
 buffer, a texture's data and inflate buffers) is a failure like any other: its
-line follows and the run goes on. Natively these cases run under an
+line follows and the run goes on. Data too large to be held at all are streamed
+through a fixed buffer instead, whatever their size. Natively these cases run under an
 address-space limit, as `ulimit -v` sets it; the 32-bit Windows build needs
 none, as no 32-bit process has room for claims of 700 MiB to 2 GiB beside
 wine. Large inputs are sparse files, which cost no disk.
@@ -29,7 +30,6 @@ HUGE = 0x7F000000  # a length that a sparse input really holds
 PACKED_2GIB = 2_100_000  # stream bytes enough to claim 0x7FFFFFFF bytes
 PACKED_700MIB = 720_000  # stream bytes enough to claim 700 MiB
 
-READ_ERROR = b"    read error"
 DECOMPRESSION_ERROR = b"    decompression error"
 WRITE_ERROR = b"    write error"
 
@@ -87,8 +87,10 @@ def named(entry):
 AFTER = Entry(b"extracted after it", hash=0xA)
 AFTER_LINE = progress(AFTER, named(AFTER))
 
-# Stored bytes beyond what the process can hold: the read buffer fails.
-UNREADABLE = Entry(b"", hash=0x1, offset=64, size=HUGE)
+# Stored bytes beyond what the process can hold: too large to be held, they
+# are streamed to their file through a fixed buffer.
+BEYOND_MEMORY = 300 * MIB
+STREAMED = Entry(b"", hash=0x1, offset=64, size=BEYOND_MEMORY)
 # Packed entries whose claimed size is beyond the process: the inflate buffer
 # fails and the packed bytes are written as they were read.
 CLAIMS_2GIB = Entry(stored=b"\0" * PACKED_2GIB, packed=True, size=0x7FFFFFFF, hash=0x2)
@@ -113,17 +115,20 @@ def conversion(id, big_tex, lines, written, **kw):
 
 
 CASES = [
-    extraction("read buffer", [UNREADABLE, AFTER],
-               [progress(UNREADABLE, named(UNREADABLE)), READ_ERROR, AFTER_LINE],
-               {named(AFTER): AFTER.data}, size=64 + HUGE),
+    extraction("stored entry beyond the memory", [STREAMED, AFTER],
+               [progress(STREAMED, named(STREAMED)), AFTER_LINE],
+               {named(STREAMED): BEYOND_MEMORY, named(AFTER): AFTER.data},
+               size=64 + BEYOND_MEMORY),
     extraction("inflate buffer of 2 GiB", [CLAIMS_2GIB, AFTER],
                [progress(CLAIMS_2GIB, named(CLAIMS_2GIB)), DECOMPRESSION_ERROR, AFTER_LINE],
                {named(CLAIMS_2GIB): CLAIMS_2GIB.stored, named(AFTER): AFTER.data}),
     extraction("inflate buffer of 700 MiB", [CLAIMS_700MIB, AFTER],
                [progress(CLAIMS_700MIB, named(CLAIMS_700MIB)), DECOMPRESSION_ERROR, AFTER_LINE],
                {named(CLAIMS_700MIB): CLAIMS_700MIB.stored, named(AFTER): AFTER.data}),
-    conversion("texture data buffer", Sparse(tex(b"", 1, 1, data_size=HUGE), 24 + HUGE),
-               [size_warning(HUGE, 4), b"  read error"], {}),
+    # Raw pixels beyond the memory are streamed as well.
+    conversion("texture data beyond the memory",
+               Sparse(tex(b"", 1, 1, data_size=BEYOND_MEMORY), 24 + BEYOND_MEMORY),
+               [size_warning(BEYOND_MEMORY, 4)], {"big.tex.tga": tga(1, 1, b"")}),
     conversion("texture inflate buffer",
                tex(b"", 1, 1, data_size=700 * MIB, stored=b"\0" * PACKED_700MIB,
                    packed_size=PACKED_700MIB),
@@ -150,7 +155,8 @@ CASES = [
 
 
 def sanitized(program):
-    return b"__asan_init" in program.path.read_bytes()
+    binary = program.path.read_bytes()
+    return b"__asan_init" in binary or b"__tsan_init" in binary
 
 
 @pytest.mark.parametrize("case", [pytest.param(c, id=c.id) for c in CASES])
