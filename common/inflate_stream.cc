@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+
 #include "common/buffer.h"
 #include "common/inflate_common.h"
 
@@ -96,6 +98,21 @@ class StreamedInflation {
 };
 
 }  // namespace
+
+uint64_t ParseWholeDataLimit(const char* value) {
+  if (value == nullptr || *value == '\0') return kWholeDataLimit;
+  uint64_t limit = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || limit > (UINT64_MAX - 9) / 10) return kWholeDataLimit;
+    limit = limit * 10 + static_cast<uint64_t>(*c - '0');
+  }
+  return limit;
+}
+
+uint64_t WholeDataLimit() {
+  static const uint64_t limit = ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable));
+  return limit;
+}
 
 TStreamStatus InflateStreamed(TByteSource* source, uint64_t input_size, TByteSink* sink,
                               uint64_t expected_size) {

@@ -137,7 +137,8 @@ TEST(InflateStreamed, ARefusedPieceStopsTheInflation) {
   std::string stream = Compress(data);
   StringSource source(stream);
   StringSink sink(/*fail_at=*/1);
-  EXPECT_EQ(TStreamStatus::kWriteFailed, InflateStreamed(&source, stream.size(), &sink, data.size()));
+  EXPECT_EQ(TStreamStatus::kWriteFailed,
+            InflateStreamed(&source, stream.size(), &sink, data.size()));
   EXPECT_EQ(1u, sink.pieces.size());
 }
 
@@ -155,6 +156,26 @@ TEST(CopyStreamed, CopiesInPiecesAndReportsFailures) {
   StringSource third_source(data);
   StringSink refusing(/*fail_at=*/0);
   EXPECT_EQ(TStreamStatus::kWriteFailed, CopyStreamed(&third_source, data.size(), &refusing));
+}
+
+TEST(WholeDataLimit, TheVariableSetsAByteCountOrIsIgnored) {
+  struct Case {
+    const char* value;
+    uint64_t limit;
+  } cases[] = {
+      {nullptr, kWholeDataLimit},
+      {"", kWholeDataLimit},
+      {"0", 0},
+      {"65536", 65536},
+      {"18446744073709551609", 18446744073709551609u},
+      {"184467440737095516160", kWholeDataLimit},  // beyond 64 bits
+      {"64k", kWholeDataLimit},
+      {"-1", kWholeDataLimit},
+      {" 1", kWholeDataLimit},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.limit, ParseWholeDataLimit(c.value)) << (c.value ? c.value : "(unset)");
+  }
 }
 
 }  // namespace

@@ -24,8 +24,8 @@
 
 // How far the workers may run ahead of the item in use, that item included.
 struct TPipelineWindow {
-  size_t items = 1;    // At least 1.
-  uint64_t cost = 0;   // The items' costs together; an item alone may exceed it.
+  size_t items = 1;   // At least 1.
+  uint64_t cost = 0;  // The items' costs together; an item alone may exceed it.
 };
 
 // Calls |load|(i), which returns a Result, for every i in [0, |count|), and
@@ -108,8 +108,8 @@ class Window {
   const TPipelineWindow limits_;
   Cost* const cost_;
   std::mutex mutex_;
-  std::condition_variable room_;   // Signalled when an item has been used.
-  std::condition_variable ready_;  // Signalled when the next item in order is loaded.
+  std::condition_variable room_;              // Signalled when an item has been used.
+  std::condition_variable ready_;             // Signalled when the next item in order is loaded.
   std::vector<std::optional<Result>> slots_;  // Results by index modulo the window.
   size_t next_ = 0;                           // The next item to take up.
   size_t used_ = 0;                           // The next item to use.

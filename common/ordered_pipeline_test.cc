@@ -57,9 +57,9 @@ TEST(OrderedPipeline, StaysWithinTheWindow) {
     uint64_t item_cost;
     size_t most_items;  // The bound the window sets.
   } cases[] = {
-      {{3, 1000}, 1, 3},    // Bounded by the item count.
-      {{16, 10}, 4, 2},     // Bounded by the cost: two items of 4 within 10.
-      {{16, 10}, 50, 1},    // An item above the whole cost still goes, alone.
+      {{3, 1000}, 1, 3},  // Bounded by the item count.
+      {{16, 10}, 4, 2},   // Bounded by the cost: two items of 4 within 10.
+      {{16, 10}, 50, 1},  // An item above the whole cost still goes, alone.
   };
   for (const Case& c : cases) {
     InFlight flight;
@@ -93,8 +93,8 @@ TEST(OrderedPipeline, LoadsRunAheadOnSeveralThreads) {
           started.notify_all();
         }
         if (i == 0) {
-          overlapped = started.wait_for(lock, std::chrono::seconds(30),
-                                        [&] { return third_started; });
+          overlapped =
+              started.wait_for(lock, std::chrono::seconds(30), [&] { return third_started; });
         }
         return static_cast<int>(i);
       },

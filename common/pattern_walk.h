@@ -62,8 +62,8 @@ struct TWalkStages {
 // uses before it may make it), is opened and loaded on the calling thread
 // just before its use. At most |workers| + 2 files are loaded at a time.
 template <typename Loaded>
-void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line,
-                        unsigned workers, const TWalkStages<Loaded>& stages);
+void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line, unsigned workers,
+                        const TWalkStages<Loaded>& stages);
 
 // Implementation details of the template.
 namespace pattern_walk_internal {
@@ -86,8 +86,8 @@ void OpenAndLoad(const std::string& path, const TWalkStages<Loaded>& stages, Slo
 }  // namespace pattern_walk_internal
 
 template <typename Loaded>
-void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line,
-                        unsigned workers, const TWalkStages<Loaded>& stages) {
+void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line, unsigned workers,
+                        const TWalkStages<Loaded>& stages) {
   using pattern_walk_internal::Slot;
   std::vector<std::string> names;
   std::string directory;

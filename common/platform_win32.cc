@@ -348,9 +348,9 @@ bool File::Status(FileStatus* status) {
   status->identity = IdentityOf(info);
   status->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   status->links = info.nNumberOfLinks;
-  status->regular = ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK &&
-                    (info.dwFileAttributes &
-                     (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  status->regular =
+      ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
   return true;
 }
 

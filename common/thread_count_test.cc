@@ -10,9 +10,18 @@ TEST(ThreadCount, ParsesDecimalCountsFromOne) {
     const char* value;
     unsigned count;
   } cases[] = {
-      {"1", 1},   {"4", 4},    {"016", 16}, {"17", kMaxThreads}, {"99999999999999999999", kMaxThreads},
-      {"0", 0},   {"", 0},     {"-2", 0},   {"3 ", 0},           {" 3", 0},
-      {"2x", 0},  {"0x4", 0},
+      {"1", 1},
+      {"4", 4},
+      {"016", 16},
+      {"17", kMaxThreads},
+      {"99999999999999999999", kMaxThreads},
+      {"0", 0},
+      {"", 0},
+      {"-2", 0},
+      {"3 ", 0},
+      {" 3", 0},
+      {"2x", 0},
+      {"0x4", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.count, ParseThreadCount(c.value)) << c.value;
 }

@@ -66,7 +66,7 @@ bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
 // Whether the stored and the inflated data together are too large to hold.
 bool TooLargeToHold(const TTEXHeader& header) {
   uint64_t inflated = header.PackedSize != 0 ? static_cast<uint32_t>(header.DataSize) : 0;
-  return StoredLength(header) + inflated > kWholeDataLimit;
+  return StoredLength(header) + inflated > WholeDataLimit();
 }
 
 // Turns every piece into TGA pixels on its way into the TGA file. Pieces

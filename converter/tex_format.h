@@ -68,7 +68,7 @@ void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader&
 struct TTEXData {
   bool read_failed = false;     // The data cannot be read in full: no TGA.
   bool inflate_failed = false;  // The packed bytes are converted instead.
-  // Too large to hold whole (more than kWholeDataLimit stored and inflated
+  // Too large to hold whole (more than WholeDataLimit() stored and inflated
   // bytes): the data were read and inflated only to find the two failures
   // above, and are read again from the file, in pieces, when saved.
   bool streamed = false;

@@ -28,7 +28,7 @@ namespace {
 
 // How far the workers read and inflate ahead of the entry being written:
 // a few entries per worker, and at most this many bytes of stored and
-// inflated data held together. Entries larger than kWholeDataLimit are not
+// inflated data held together. Entries larger than WholeDataLimit() are not
 // held but streamed, so they count as their pieces.
 constexpr size_t kWindowEntriesPerWorker = 4;
 constexpr uint64_t kWindowBytes = 48 << 20;
@@ -60,7 +60,7 @@ uint64_t WholeBytes(const TDirEntry& entry) {
   return StoredLength(entry) + (entry.PackedSize != 0 ? entry.Size : 0);
 }
 
-bool TooLargeToHold(const TDirEntry& entry) { return WholeBytes(entry) > kWholeDataLimit; }
+bool TooLargeToHold(const TDirEntry& entry) { return WholeBytes(entry) > WholeDataLimit(); }
 
 // The bytes an entry holds while it is in the window.
 uint64_t HeldBytes(const TDirEntry& entry) {

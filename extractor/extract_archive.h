@@ -29,9 +29,9 @@ struct TExtractionRun {
   // The directory that output names (and fallback names) are resolved
   // against and confined to; empty for the current directory.
   std::string OutputRoot;
-  const TNameList* Names = nullptr;       // Null when no name file was given.
-  NamesOutput* Output = nullptr;          // Null unless names are generated.
-  DirectoryCache* Directories = nullptr;  // The run's own; never null.
+  const TNameList* Names = nullptr;        // Null when no name file was given.
+  NamesOutput* Output = nullptr;           // Null unless names are generated.
+  DirectoryCache* Directories = nullptr;   // The run's own; never null.
   GraphicsLocations* Locations = nullptr;  // The run's own; null when nothing is harvested.
   // The name files and the names output file: no entry is written over
   // them, whatever name leads there.

@@ -44,13 +44,14 @@ class Program:
         self.launcher = launcher
         self.is_windows = self.path.suffix.lower() == ".exe"
 
-    def run(self, args, cwd, stdout=subprocess.PIPE, timeout=120, limits=None, user=None):
+    def run(self, args, cwd, stdout=subprocess.PIPE, timeout=120, limits=None, user=None,
+            env=None):
         """Runs the program; `limits` maps resource.RLIMIT_* to the soft and
         hard limit that the process gets, as `ulimit` would set them; `user`
         is a POSIX user id (and group id) to run it as, for a caller that is
-        root."""
+        root; `env` holds variables set for this run on top of the suite's."""
         command = self.launcher + [str(self.path)] + [str(a) for a in args]
-        env = dict(os.environ)
+        env = dict(os.environ, **(env or {}))
         env.setdefault("WINEDEBUG", "-all")
 
         def prepare():

@@ -119,7 +119,8 @@ def require_plain_native(program):
         pytest.skip("peak memory is measured on the native build, not through a launcher")
     if not Path("/usr/bin/time").exists():
         pytest.skip("GNU time is not installed")
-    if b"__asan_init" in program.path.read_bytes():
+    binary = program.path.read_bytes()
+    if b"__asan_init" in binary or b"__tsan_init" in binary:
         pytest.skip("a sanitizer build's memory says nothing about the program's")
 
 
