@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # test.sh: builds both targets and runs every test.
 #
-# Installs what is missing (scripts/install_deps.sh), then builds three trees
-# and runs the unit tests (CTest) and the end-to-end suite (pytest) in each:
+# Installs what is missing (scripts/install_deps.sh), then builds four trees
+# and runs the unit tests (CTest) and the end-to-end suite (pytest) in each
+# (the native and the Windows suite once more with one thread):
 #   build/native   the Linux build (Release)
 #   build/windows  the 32-bit Windows cross build, its tests run under wine
 #   build/asan     the Linux build under AddressSanitizer and
@@ -92,8 +93,8 @@ tsanitized() (
   "$@"
 )
 
-# The native end-to-end suite once more with one thread: the results must not
-# depend on the count.
+# The end-to-end suite once more with one thread: the results must not depend
+# on the count.
 one_thread() (
   export PACKRIFT_THREADS=1 GLAZEMILL_THREADS=1
   "$@"
@@ -113,6 +114,7 @@ step "windows build" configure_and_build build/windows -DCMAKE_BUILD_TYPE=Releas
 step "wine prefix" start_wine
 step "windows unit tests" unit_tests build/windows
 step "windows e2e" e2e build/windows --launcher wine
+step "windows e2e, 1 thread" one_thread e2e build/windows --launcher wine
 
 step "asan build" configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPG_SANITIZE=ON \
   -DPG_TSAN=OFF

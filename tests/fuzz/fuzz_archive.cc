@@ -1,5 +1,6 @@
 // fuzz_archive.cc: the archive header, the directory and the extraction of
-// every entry, run as Packrift's driver runs them, on hostile input.
+// every entry, run as Packrift's driver runs them (with worker threads), on
+// hostile input.
 //
 // Input: one flags byte, a 16-bit little-endian length N, N bytes of name
 // file, and the rest is the archive. Flags:
@@ -48,6 +49,9 @@ enum Flags : uint8_t {
 };
 
 const char kArchiveName[] = "fz.vt7a";
+// Threads that read and inflate entries ahead, as in a run on a machine of
+// several cores.
+constexpr unsigned kWorkers = 3;
 const char kInvalidLine[] = "  not a valid VT7A or VSA file";
 
 std::string g_console;
@@ -281,6 +285,7 @@ void Run(const std::string& archive_path, const std::string& names_path, uint8_t
   run.Names = names.get();
   run.Output = (flags & kGenerateNames) ? &output : nullptr;
   run.Directories = &directories;
+  run.Workers = kWorkers;
   WalkPattern(archive_path, kInvalidLine, [&run](platform::File* file, const std::string& name) {
     TArchiveHeader header;
     if (!ReadArchiveHeader(file, &header)) return false;

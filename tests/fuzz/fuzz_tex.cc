@@ -1,7 +1,9 @@
 // fuzz_tex.cc: the TEX header reader, the conversion and the TGA writer,
-// run as Glazemill's walk runs them on one file.
+// run as Glazemill's walk runs them, with worker threads.
 //
-// Input: the TEX file. Checked for every input: the lines are exactly those
+// Input: the TEX file, which the walk finds under two names, so that one
+// copy is read on a worker while the other is written. Checked for every
+// input and either copy: the lines are exactly those
 // the header predicts (invalid file, the two warnings, read error,
 // decompression error, dump error), and the TGA file, when one is due, is
 // exactly the 18-byte header, the pixel area (the data inflated by zlib
@@ -14,14 +16,15 @@
 // which is correct but would fill the disk, not test anything new.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
-#include "common/pattern_walk.h"
 #include "common/platform.h"
+#include "converter/convert_walk.h"
 #include "converter/tex_format.h"
 #include "tests/fuzz/reference.h"
 #include "tests/fuzz/sandbox.h"
@@ -29,7 +32,11 @@
 namespace {
 
 constexpr uint64_t kMaxArea = 16u << 20;
-const char kInputName[] = "in.tex";
+// The copies of the input, in the walk's order, and the pattern that finds
+// them; more copies than workers, so that one waits for a free one.
+const char* const kInputNames[] = {"in1.tex", "in2.tex", "in3.tex"};
+const char kInputPattern[] = "in?.tex";
+constexpr unsigned kWorkers = 2;
 
 std::string g_console;
 
@@ -115,30 +122,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Predict(file, &lines, &tga);
 
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
-  std::string path = sandbox.WriteInput(kInputName, file);
+  for (const char* name : kInputNames) sandbox.WriteInput(name, file);
+  const std::string directory = sandbox.inputs() + "/";
   g_console.clear();
   fuzz::Watch watch;
-  WalkPattern(path, glazemill::kNotValidTEXLine, [](platform::File* file, const std::string& name) {
-    glazemill::TTEXHeader header;
-    if (!glazemill::ReadTEXHeader(file, &header)) return false;
-    glazemill::ConvertTEX(file, name, header, glazemill::TConversionRun());
-    return true;
-  });
+  glazemill::ConvertPattern(directory + kInputPattern, glazemill::TConversionRun(), kWorkers);
   FlushConsole();
   watch.Check();
   const std::string eol(platform::kLineEnd);
-  std::string expected_console = path + eol;
-  for (const std::string& line : lines) expected_console += line + eol;
+  std::string expected_console;
+  std::vector<std::string> expected_files;
+  for (const char* name : kInputNames) {
+    expected_console += directory + name + eol;
+    for (const std::string& line : lines) expected_console += line + eol;
+    if (!tga.empty()) expected_files.push_back(std::string(name) + ".tga");
+  }
   FUZZ_CHECK(g_console == expected_console,
              "printed \"" + g_console + "\", expected \"" + expected_console + "\"");
   std::vector<std::string> files = fuzz::FilesBelow(".");
-  if (tga.empty()) {
-    FUZZ_CHECK(files.empty(), "a file where none is due: " + (files.empty() ? "" : files[0]));
-  } else {
-    FUZZ_CHECK(files == std::vector<std::string>{std::string(kInputName) + ".tga"},
-               "not exactly the one TGA file");
+  std::sort(files.begin(), files.end());
+  FUZZ_CHECK(files == expected_files, "not exactly the TGA files due");
+  for (const std::string& name : expected_files) {
     std::string written;
-    FUZZ_CHECK(fuzz::ReadWholeFile(std::string(kInputName) + ".tga", &written), "unreadable TGA");
+    FUZZ_CHECK(fuzz::ReadWholeFile(name, &written), "unreadable TGA");
     FUZZ_CHECK(written == tga, "the TGA holds " + std::to_string(written.size()) +
                                    " bytes, not the " + std::to_string(tga.size()) + " expected");
   }
