@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -135,17 +136,34 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
     reported = 0;
   }
   size_t used = 0;
-  size_t want = static_cast<size_t>(reported);
+  if (reported > 0) {
+    size_t want = static_cast<size_t>(reported);
+    Grow(bytes, want);
+    if (!file->Read(bytes->data(), want, &used)) return false;
+    // A short read is the end of the file. Whether a file read in full has
+    // more is asked with a small read of its own, so that the usual file,
+    // which has not grown, is never copied into a buffer twice its size.
+    if (used < want) {
+      Grow(bytes, used);
+      return true;
+    }
+    uint8_t probe[256];
+    size_t done = 0;
+    if (!file->Read(probe, sizeof(probe), &done)) return false;
+    if (done == 0) return true;
+    Grow(bytes, used + done);
+    std::memcpy(bytes->data() + used, probe, done);
+    used += done;
+  }
+  // Growing by what is held already keeps the copying linear.
   while (true) {
+    size_t want = used > kReadStep ? used : kReadStep;
+    if (want > std::numeric_limits<size_t>::max() - used) Fatal("out of memory");
     Grow(bytes, used + want);
     size_t done = 0;
-    if (want > 0 && !file->Read(bytes->data() + used, want, &done)) return false;
+    if (!file->Read(bytes->data() + used, want, &done)) return false;
     used += done;
-    // A short read is the end of the file.
     if (done < want) break;
-    // Growing by what is held already keeps the copying linear.
-    want = used > kReadStep ? used : kReadStep;
-    if (want > std::numeric_limits<size_t>::max() - used) Fatal("out of memory");
   }
   Grow(bytes, used);
   return true;
