@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -210,8 +211,50 @@ class File {
   bool Close();
 
  private:
+  friend class FileView;
   static constexpr intptr_t kNoHandle = -1;
   intptr_t handle_ = kNoHandle;
+};
+
+// A private view of the start of an open regular file, mapped into memory
+// instead of read: the pages of the system's file cache are used as they
+// are, without copying them or filling fresh ones. A write to the view
+// changes the view alone (each page written is copied then), never the
+// file. The view outlives the file's handle. As with any mapping, the file
+// must not be cut shorter by another process while the view is in use.
+class FileView {
+ public:
+  FileView() = default;
+  ~FileView() { Unmap(); }
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+  FileView(FileView&& other) noexcept { Swap(other); }
+  FileView& operator=(FileView&& other) noexcept {
+    if (this != &other) {
+      Unmap();
+      Swap(other);
+    }
+    return *this;
+  }
+
+  // Maps the first |size| bytes of |file|, which holds at least that many;
+  // |size| is not 0. False, the view left empty, when the system does not
+  // map it (a pipe, too little address space); the caller reads the file
+  // instead.
+  bool Map(const File& file, size_t size);
+
+  uint8_t* data() const { return static_cast<uint8_t*>(address_); }
+  size_t size() const { return size_; }
+
+ private:
+  void Swap(FileView& other) {
+    std::swap(address_, other.address_);
+    std::swap(size_, other.size_);
+  }
+  void Unmap();
+
+  void* address_ = nullptr;
+  size_t size_ = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -329,6 +330,32 @@ bool File::Close() {
   int result = ::close(static_cast<int>(handle_));
   handle_ = kNoHandle;
   return result == 0;
+}
+
+bool FileView::Map(const File& file, size_t size) {
+  Unmap();
+  if (file.handle_ == File::kNoHandle || size == 0) return false;
+  // Mapped for reading with its pages filled in at once (where the system
+  // can), then made writable: a page is copied only when it is written.
+  int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;
+#endif
+  void* address = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(file.handle_), 0);
+  if (address == MAP_FAILED) return false;
+  if (::mprotect(address, size, PROT_READ | PROT_WRITE) != 0) {
+    ::munmap(address, size);
+    return false;
+  }
+  address_ = address;
+  size_ = size;
+  return true;
+}
+
+void FileView::Unmap() {
+  if (address_ != nullptr) ::munmap(address_, size_);
+  address_ = nullptr;
+  size_ = 0;
 }
 
 }  // namespace platform

@@ -154,6 +154,33 @@ TEST_F(PlatformTest, ReadAtWantsEveryByte) {
   }
 }
 
+// A view shows the file's bytes, outlives the handle, keeps writes to
+// itself and moves whole; nothing is mapped for an empty size or no file.
+TEST_F(PlatformTest, FileViewSharesReadsAndKeepsWritesToItself) {
+  const std::string content = std::string(70000, 'x') + "tail";
+  WriteFile("data.bin", content);
+  platform::FileView view;
+  {
+    platform::File file;
+    ASSERT_TRUE(file.OpenForReading(Path("data.bin")));
+    EXPECT_FALSE(view.Map(file, 0));
+    ASSERT_TRUE(view.Map(file, content.size()));
+  }
+  ASSERT_EQ(view.size(), content.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.data()), view.size()), content);
+  view.data()[0] = 'W';
+  view.data()[content.size() - 1] = 'L';
+  platform::FileView moved = std::move(view);
+  EXPECT_EQ(view.data(), nullptr);
+  EXPECT_EQ(view.size(), 0u);
+  EXPECT_EQ(moved.data()[0], 'W');
+  EXPECT_EQ(moved.data()[content.size() - 1], 'L');
+  EXPECT_EQ(ReadFile("data.bin"), content);
+  platform::File closed;
+  EXPECT_FALSE(moved.Map(closed, 4));
+  EXPECT_EQ(moved.data(), nullptr);
+}
+
 // Create opens for reading and writing; OpenForOutput with kWriteOnly, then
 // Truncate, for writing only.
 TEST_F(PlatformTest, CreateReplacesAnExistingFile) {

@@ -419,4 +419,26 @@ bool File::Close() {
   return closed != 0;
 }
 
+bool FileView::Map(const File& file, size_t size) {
+  Unmap();
+  if (file.handle_ == File::kNoHandle || size == 0) return false;
+  // A copy-on-write mapping: a page written is copied, the file is not
+  // changed. The view keeps the mapping object alive on its own.
+  HANDLE mapping =
+      ::CreateFileMappingW(AsHandle(file.handle_), nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
+  if (mapping == nullptr) return false;
+  void* address = ::MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, size);
+  ::CloseHandle(mapping);
+  if (address == nullptr) return false;
+  address_ = address;
+  size_ = size;
+  return true;
+}
+
+void FileView::Unmap() {
+  if (address_ != nullptr) ::UnmapViewOfFile(address_);
+  address_ = nullptr;
+  size_ = 0;
+}
+
 }  // namespace platform

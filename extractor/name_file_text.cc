@@ -13,8 +13,12 @@ namespace {
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
-bool StartsWith(const TBuffer& bytes, const uint8_t* mark, size_t length) {
-  return bytes.size() >= length && std::memcmp(bytes.data(), mark, length) == 0;
+constexpr uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+constexpr uint8_t kUtf16LittleMark[] = {0xFF, 0xFE};
+constexpr uint8_t kUtf16BigMark[] = {0xFE, 0xFF};
+
+bool StartsWith(const uint8_t* bytes, size_t size, const uint8_t* mark, size_t length) {
+  return size >= length && std::memcmp(bytes, mark, length) == 0;
 }
 
 // Appends |code_point| to |out| at |*used| as UTF-8 (one to four bytes).
@@ -71,18 +75,22 @@ void ConvertUtf16(bool big_endian, TBuffer* bytes) {
 
 }  // namespace
 
+size_t Utf8MarkLength(const uint8_t* bytes, size_t size) {
+  return StartsWith(bytes, size, kUtf8Mark, sizeof(kUtf8Mark)) ? sizeof(kUtf8Mark) : 0;
+}
+
+bool StartsWithUtf16Mark(const uint8_t* bytes, size_t size) {
+  return StartsWith(bytes, size, kUtf16LittleMark, sizeof(kUtf16LittleMark)) ||
+         StartsWith(bytes, size, kUtf16BigMark, sizeof(kUtf16BigMark));
+}
+
 void DecodeNameFileText(TBuffer* bytes) {
-  static constexpr uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
-  static constexpr uint8_t kUtf16LittleMark[] = {0xFF, 0xFE};
-  static constexpr uint8_t kUtf16BigMark[] = {0xFE, 0xFF};
-  if (StartsWith(*bytes, kUtf8Mark, sizeof(kUtf8Mark))) {
-    size_t rest = bytes->size() - sizeof(kUtf8Mark);
-    std::memmove(bytes->data(), bytes->data() + sizeof(kUtf8Mark), rest);
+  if (size_t mark = Utf8MarkLength(bytes->data(), bytes->size())) {
+    size_t rest = bytes->size() - mark;
+    std::memmove(bytes->data(), bytes->data() + mark, rest);
     bytes->Resize(rest);
-  } else if (StartsWith(*bytes, kUtf16LittleMark, sizeof(kUtf16LittleMark))) {
-    ConvertUtf16(false, bytes);
-  } else if (StartsWith(*bytes, kUtf16BigMark, sizeof(kUtf16BigMark))) {
-    ConvertUtf16(true, bytes);
+  } else if (StartsWithUtf16Mark(bytes->data(), bytes->size())) {
+    ConvertUtf16(bytes->data()[0] == kUtf16BigMark[0], bytes);
   }
   if (bytes->size() == 0) return;
   const void* end = std::memchr(bytes->data(), '\x1A', bytes->size());

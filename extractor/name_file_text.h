@@ -3,6 +3,9 @@
 #ifndef EXTRACTOR_NAME_FILE_TEXT_H_
 #define EXTRACTOR_NAME_FILE_TEXT_H_
 
+#include <cstddef>
+#include <cstdint>
+
 #include "common/buffer.h"
 
 namespace packrift {
@@ -14,6 +17,14 @@ namespace packrift {
 // surrogate becoming U+FFFD and an odd last byte dropped; the text ends
 // before its first byte 0x1A. Other bytes are kept as they are.
 void DecodeNameFileText(TBuffer* bytes);
+
+// The length of the UTF-8 byte order mark that |size| bytes at |bytes| start
+// with: 3, or 0 when they start otherwise.
+size_t Utf8MarkLength(const uint8_t* bytes, size_t size);
+
+// True when |size| bytes at |bytes| start with a UTF-16 byte order mark of
+// either byte order: the text they hold must be converted before it is read.
+bool StartsWithUtf16Mark(const uint8_t* bytes, size_t size);
 
 // Appends the text of a further name file to the text of the files before
 // it. When |text| ends in a line without a line end, an LF ends that line

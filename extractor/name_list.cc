@@ -1,10 +1,13 @@
 // name_list.cc: parsing the name file and the hash index over its lines.
 #include "extractor/name_list.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/console.h"
@@ -45,16 +48,20 @@ size_t SlotOf(uint32_t hash, unsigned shift) {
   return static_cast<size_t>((hash * SlotMultiplier()) >> shift);
 }
 
+// The lines from |begin| to |end|: one per LF, and a last one without.
 size_t CountLines(const char* begin, const char* end) {
+  // Counted in blocks of 255 bytes into a byte that cannot overflow, a loop
+  // that compilers turn into vector compares; a search per line would cost
+  // a call for every line.
   size_t count = 0;
   const char* p = begin;
-  while (p < end) {
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    if (lf == nullptr) return count + 1;  // A last line without a line end.
-    ++count;
-    p = static_cast<const char*>(lf) + 1;
+  for (; end - p >= 255; p += 255) {
+    uint8_t in_block = 0;
+    for (size_t i = 0; i < 255; ++i) in_block += p[i] == '\n' ? 1 : 0;
+    count += in_block;
   }
-  return count;
+  for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
+  return count + (begin < end && end[-1] != '\n' ? 1 : 0);
 }
 
 // Drops every CR from the line at |line| of |*length| bytes, in place: the
@@ -70,6 +77,56 @@ void DropCarriageReturns(char* line, size_t* length) {
   *length = kept;
 }
 
+// Parses the one name file open in |file|, of |status|, into |list| from a
+// view of it, which spares copying a large file into memory. False, having
+// read nothing, when the file is no regular file, is empty, holds UTF-16
+// (which is converted into a text of its own) or cannot be mapped: the
+// caller then reads it.
+bool ParseMapped(const platform::File& file, const platform::FileStatus& status, TNameList* list) {
+  if (!status.regular || status.size == 0 || status.size > SIZE_MAX) return false;
+  platform::FileView view;
+  if (!view.Map(file, static_cast<size_t>(status.size))) return false;
+  if (StartsWithUtf16Mark(view.data(), view.size())) return false;
+  size_t skip = Utf8MarkLength(view.data(), view.size());
+  list->Parse(std::move(view), skip);
+  return true;
+}
+
+// Fills |out| with the entries of the lines from |p| to |end|, which ends
+// at a line end or at the end of the text, with offsets from |base|.
+void ParseLines(char* p, char* end, const char* base, TNameList::Entry* out) {
+  while (p < end) {
+    char* lf = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    char* line_end = lf != nullptr ? lf : end;
+    size_t length = static_cast<size_t>(line_end - p);
+    DropCarriageReturns(p, &length);
+    std::string_view line(p, length);
+    *out++ = TNameList::Entry{static_cast<uint32_t>(p - base), static_cast<uint32_t>(length),
+                              HashName(HashedText(line))};
+    p = line_end + (lf != nullptr ? 1 : 0);
+  }
+}
+
+// Runs |work|(k) for every part k below |parts|: part 0 on the calling
+// thread, each other on a thread of its own, or on the calling thread too
+// when no thread can be started for it. Returns when all are done.
+template <typename Work>
+void RunParts(size_t parts, const Work& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(parts);
+  std::vector<size_t> left;
+  for (size_t k = 1; k < parts; ++k) {
+    try {
+      threads.emplace_back([&work, k] { work(k); });
+    } catch (const std::system_error&) {
+      left.push_back(k);
+    }
+  }
+  work(0);
+  for (size_t k : left) work(k);
+  for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace
 
 void TNameList::Parse(std::string_view text) {
@@ -80,27 +137,48 @@ void TNameList::Parse(std::string_view text) {
 }
 
 void TNameList::Parse(TBuffer text) {
+  view_ = platform::FileView();
   text_ = std::move(text);
-  char* begin = reinterpret_cast<char*>(text_.data());
-  const void* end_of_text = text_.size() == 0 ? nullptr : std::memchr(begin, '\x1A', text_.size());
-  if (end_of_text != nullptr) text_.Resize(static_cast<const char*>(end_of_text) - begin);
-  if (text_.size() > UINT32_MAX) Fatal("the name file is too large");
-  char* end = begin + text_.size();
-  // First pass: count the lines, so that the list is allocated once.
-  entries_.clear();
-  entries_.reserve(CountLines(begin, end));
-  // Second pass: one entry per line.
-  char* p = begin;
-  while (p < end) {
-    char* lf = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    char* line_end = lf != nullptr ? lf : end;
-    size_t length = static_cast<size_t>(line_end - p);
-    DropCarriageReturns(p, &length);
-    std::string_view line(p, length);
-    entries_.push_back(Entry{static_cast<uint32_t>(p - begin), static_cast<uint32_t>(length),
-                             HashName(HashedText(line))});
-    p = line_end + (lf != nullptr ? 1 : 0);
+  ParseText(reinterpret_cast<char*>(text_.data()), text_.size());
+}
+
+void TNameList::Parse(platform::FileView view, size_t skip) {
+  text_.Release();
+  view_ = std::move(view);
+  ParseText(reinterpret_cast<char*>(view_.data()) + skip, view_.size() - skip);
+}
+
+void TNameList::SetThreads(unsigned threads, size_t min_part_bytes) {
+  threads_ = threads > 0 ? threads : 1;
+  min_part_bytes_ = min_part_bytes > 0 ? min_part_bytes : 1;
+}
+
+void TNameList::ParseText(char* begin, size_t size) {
+  const void* end_of_text = size == 0 ? nullptr : std::memchr(begin, '\x1A', size);
+  if (end_of_text != nullptr) {
+    size = static_cast<size_t>(static_cast<const char*>(end_of_text) - begin);
   }
+  if (size > UINT32_MAX) Fatal("the name file is too large");
+  base_ = begin;
+  char* end = begin + size;
+  // The text is cut into parts at line ends, one per thread, and each part
+  // is parsed on its own: first its lines are counted, so that the list is
+  // allocated once, then each part fills its own run of entries. The
+  // entries come out as one pass over the whole text would make them.
+  size_t parts = std::min<size_t>(threads_, std::max<size_t>(1, size / min_part_bytes_));
+  std::vector<char*> cuts(parts + 1, end);
+  cuts[0] = begin;
+  for (size_t k = 1; k < parts; ++k) {
+    char* cut = std::max(begin + size / parts * k, cuts[k - 1]);
+    char* lf = static_cast<char*>(std::memchr(cut, '\n', static_cast<size_t>(end - cut)));
+    cuts[k] = lf != nullptr ? lf + 1 : end;
+  }
+  std::vector<size_t> first(parts + 1, 0);
+  RunParts(parts, [&](size_t k) { first[k + 1] = CountLines(cuts[k], cuts[k + 1]); });
+  for (size_t k = 0; k < parts; ++k) first[k + 1] += first[k];
+  entries_.assign(first[parts], Entry{});
+  RunParts(parts,
+           [&](size_t k) { ParseLines(cuts[k], cuts[k + 1], begin, entries_.data() + first[k]); });
   BuildIndex();
 }
 
@@ -113,7 +191,14 @@ void TNameList::BuildIndex() {
   slots_.assign(slots, Slot{0, 0});
   slot_mask_ = slots - 1;
   slot_shift_ = 32 - bits;
+  // The slots are taken in an order of their own, mostly from beyond the
+  // caches; asking for the slot of a line some lines ahead lets the memory
+  // fetch it while the lines between are placed.
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < entries_.size(); ++i) {
+    if (i + kAhead < entries_.size()) {
+      __builtin_prefetch(&slots_[SlotOf(entries_[i + kAhead].hash, slot_shift_)], 1);
+    }
     uint32_t hash = entries_[i].hash;
     size_t slot = SlotOf(hash, slot_shift_);
     // A later line with the same key takes the slot of the earlier one.
@@ -156,8 +241,9 @@ bool IsNameFileLine(std::string_view text) {
 }
 
 bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list,
-                  std::vector<platform::FileIdentity>* identities) {
+                  std::vector<platform::FileIdentity>* identities, unsigned threads) {
   *list = std::make_unique<TNameList>();
+  (*list)->SetThreads(threads);
   TBuffer text;
   for (const std::string& path : paths) {
     platform::File file;
@@ -169,7 +255,9 @@ bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameLi
     // Taken from the open file: a pipe may have none to give, which is no
     // loss, as no output file can be a pipe.
     platform::FileStatus status;
-    if (identities != nullptr && file.Status(&status)) identities->push_back(status.identity);
+    bool known = file.Status(&status);
+    if (identities != nullptr && known) identities->push_back(status.identity);
+    if (paths.size() == 1 && known && ParseMapped(file, status, list->get())) return true;
     TBuffer bytes;
     if (!ReadWholeFile(&file, &bytes)) Fatal("error reading the name file");
     file.Close();

@@ -23,6 +23,15 @@ class TNameList {
   // text. Empty lines are entries like any other. The list keeps |text|.
   void Parse(TBuffer text);
   void Parse(std::string_view text);
+  // The same for a view of a name file whose text begins |skip| bytes in,
+  // after a byte order mark. The list keeps |view|.
+  void Parse(platform::FileView view, size_t skip);
+
+  // Lets the parsing use up to |threads| threads, the calling one included,
+  // each for a part of the text of at least |min_part_bytes|. The list is
+  // the same for any number. One thread until this is called.
+  void SetThreads(unsigned threads, size_t min_part_bytes = kMinPartBytes);
+  static constexpr size_t kMinPartBytes = 1 << 20;
 
   // The path name of the last line whose hash is |hash|; empty when there
   // is none (or that line is empty).
@@ -39,16 +48,21 @@ class TNameList {
   };
   const std::vector<Entry>& entries() const { return entries_; }
   std::string_view PathName(const Entry& entry) const {
-    return std::string_view(reinterpret_cast<const char*>(text_.data()) + entry.offset,
-                            entry.length);
+    return std::string_view(base_ + entry.offset, entry.length);
   }
 
  private:
+  // Parses the |size| bytes at |begin|, which the list holds, in place.
+  void ParseText(char* begin, size_t size);
   void BuildIndex();
 
-  // All path names live in the one text they were read in, compacted in
-  // place where lone CRs were dropped.
+  // All path names live in the one text they were read or mapped in,
+  // compacted in place where lone CRs were dropped; base_ is its start.
   TBuffer text_;
+  platform::FileView view_;
+  const char* base_ = nullptr;
+  unsigned threads_ = 1;
+  size_t min_part_bytes_ = kMinPartBytes;
   std::vector<Entry> entries_;
   // Open addressing keyed by the hash itself, which stands for its key text
   // one to one. A slot holds the hash too, so that probing reads nothing
@@ -75,9 +89,10 @@ bool IsNameFileLine(std::string_view text);
 // "error: cannot read name file" and returns false when a file cannot be
 // opened. A failure while reading an opened file ends the program. When
 // |identities| is given, the identity of each file read (as it stood open)
-// is added to it, so that the run writes nothing over a name file.
+// is added to it, so that the run writes nothing over a name file. The list
+// is parsed with up to |threads| threads (see TNameList::SetThreads).
 bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameList>* list,
-                  std::vector<platform::FileIdentity>* identities = nullptr);
+                  std::vector<platform::FileIdentity>* identities = nullptr, unsigned threads = 1);
 
 // The path name stored under |hash|, or empty text when |list| is null.
 std::string_view LookupName(const TNameList* list, uint32_t hash);

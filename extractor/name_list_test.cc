@@ -70,6 +70,75 @@ TEST(NameList, ManyLinesAllFound) {
   }
 }
 
+// The text is cut into parts at line ends: whatever the number of threads
+// and the size of a part, the list is the one that one thread makes.
+TEST(NameList, AnyNumberOfThreadsMakesTheSameList) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    text += "dir/f" + std::to_string(i % 700) + (i % 5 == 0 ? "\r\n" : "\n");
+    if (i % 97 == 0) text += "\n";              // Empty lines.
+    if (i % 89 == 0) text += "lone\rcr\r\r\n";  // CRs dropped in place.
+    if (i % 83 == 0) text += "audio/speech/f" + std::to_string(i % 700) + ".ogg\n";
+  }
+  for (const std::string& whole : {text, text + "last", text + "x\x1A" + "after\n", text + "\r"}) {
+    const std::string expected = Entries(Parse(whole));
+    TNameList one = Parse(whole);
+    for (unsigned threads : {2u, 3u, 8u}) {
+      for (size_t part : {size_t{1}, size_t{7}, size_t{4096}}) {
+        TNameList list;
+        list.SetThreads(threads, part);
+        list.Parse(whole);
+        EXPECT_EQ(expected, Entries(list)) << threads << " threads, parts of " << part;
+        for (const auto& entry : one.entries()) {
+          ASSERT_EQ(one.Lookup(entry.hash), list.Lookup(entry.hash));
+        }
+      }
+    }
+  }
+}
+
+// A single name file is read through a view of it, several files or a
+// UTF-16 one through a copy: the list is the same either way, and the lone
+// CRs dropped in place never reach the file.
+TEST(NameList, LoadedFilesGiveTheListOfTheirText) {
+  test::ScopedTempDir dir;
+  struct Case {
+    std::string bytes;
+    std::string text;  // What the list is parsed from.
+  } cases[] = {
+      {"abc\r\nx\ry\n", "abc\nxy\n"},
+      {"\xEF\xBB\xBF"
+       "abc\r\n\x1A"
+       "def",
+       "abc\n"},
+      {std::string("\xFF\xFE"
+                   "a\0\r\0\n\0b\0",
+                   10),
+       "a\nb"},
+      {std::string("\xFE\xFF\0a\0\n", 6), "a\n"},
+      {"", ""},
+      {"\x1A", ""},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile("names.txt", c.bytes);
+    for (unsigned threads : {1u, 4u}) {
+      std::unique_ptr<TNameList> list;
+      ASSERT_TRUE(LoadNameList({"names.txt"}, &list, nullptr, threads));
+      EXPECT_EQ(Entries(Parse(c.text)), Entries(*list)) << c.text;
+      EXPECT_EQ(c.bytes, test::ReadFile("names.txt"));
+    }
+  }
+  // Several files are one list, each file's last line ended: the later wins.
+  test::WriteFile("a.txt",
+                  "\xEF\xBB\xBF"
+                  "abc\nq");
+  test::WriteFile("b.txt", "r\r\naudio/speech/abc.wav");
+  std::unique_ptr<TNameList> list;
+  ASSERT_TRUE(LoadNameList({"a.txt", "b.txt"}, &list));
+  EXPECT_EQ(Entries(Parse("abc\nq\nr\naudio/speech/abc.wav")), Entries(*list));
+  EXPECT_EQ("audio/speech/abc.wav", list->Lookup(0x1998F2));
+}
+
 TEST(NameList, LoadFromFile) {
   test::ScopedTempDir dir;
   test::WriteFile("names.txt", "abc\r\n");
@@ -94,7 +163,10 @@ TEST(NameList, LoadFromFile) {
 TEST(NameList, NameFileLinesHoldNoLineEndOrEndOfFileByte) {
   EXPECT_TRUE(IsNameFileLine("graphics/a b/\xE9\x1B[2J.tex"));
   EXPECT_TRUE(IsNameFileLine(""));
-  for (const char* text : {"a\nb", "a\rb", "a\x1A" "b", "\n", "end\r"}) {
+  for (const char* text : {"a\nb", "a\rb",
+                           "a\x1A"
+                           "b",
+                           "\n", "end\r"}) {
     EXPECT_FALSE(IsNameFileLine(text)) << text;
   }
   // Long texts are tested eight bytes at a time: every place of the byte,

@@ -36,7 +36,8 @@ const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 void Run(const TParamRec& params) {
   std::unique_ptr<TNameList> names;
   TExtractionRun run;
-  if (params.UseNames && !LoadNameList(params.NameFiles, &names, &run.OwnFiles)) return;
+  unsigned threads = ThreadCount(kThreadCountVariable);
+  if (params.UseNames && !LoadNameList(params.NameFiles, &names, &run.OwnFiles, threads)) return;
   NamesOutput output;
   // Refused before anything is written when it is one of the name files.
   if (params.GenerateNames && !output.Create(params.AdditionalNameFile, run.OwnFiles)) {
@@ -56,7 +57,7 @@ void Run(const TParamRec& params) {
   run.Output = params.GenerateNames ? &output : nullptr;
   run.Directories = &directories;
   run.Locations = params.GenerateNames ? &locations : nullptr;
-  run.Workers = ThreadCount(kThreadCountVariable) - 1;
+  run.Workers = threads - 1;
   for (const std::string& pattern : params.Files) {
     WalkPattern(pattern, kNotValidArchiveLine,
                 [&run](platform::File* file, const std::string& name) {

@@ -1,11 +1,13 @@
 // fuzz_name_list.cc: the name-file loader and the lookup.
 //
-// Input: the bytes of a name file. The list is built twice, by Parse from
-// memory and by LoadNameList from a file that holds the input after a UTF-8
-// byte order mark, which the loader drops, and both are compared with an
-// independent reading: the same lines in order, each filed under the hash
-// of its hashed text; every lookup, of the lines' hashes and of hashes that
-// no line has, answers with the path name of the last line of that hash.
+// Input: the bytes of a name file. The list is built three times, by Parse
+// from memory on one thread and in parts on four, and by LoadNameList from
+// a file that holds the input after a UTF-8 byte order mark, which the
+// loader drops (the file itself must stay as it was), and each is compared
+// with an independent reading: the same lines in order, each filed under
+// the hash of its hashed text; every lookup, of the lines' hashes and of
+// hashes that no line has, answers with the path name of the last line of
+// that hash.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TNameList parsed;
   parsed.Parse(text);
   CheckAgainstReference(parsed, lines, map, data, size);
+  // Cut into parts of a few bytes, one thread each, the text gives the same.
+  TNameList threaded;
+  threaded.SetThreads(4, size / 4 + 1);
+  threaded.Parse(text);
+  CheckAgainstReference(threaded, lines, map, data, size);
 
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
   std::string path = sandbox.WriteInput("names.txt", "\xEF\xBB\xBF" + text);
@@ -74,6 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(LoadNameList({path}, &loaded), "the name file was not read");
     FUZZ_CHECK(loaded != nullptr, "no list");
     CheckAgainstReference(*loaded, lines, map, data, size);
+    // The file is read through a view: what the loader changes in place
+    // (lone CRs dropped) stays in the view.
+    std::string on_disk;
+    FUZZ_CHECK(fuzz::ReadWholeFile(path, &on_disk) && on_disk == "\xEF\xBB\xBF" + text,
+               "loading changed the name file");
     loaded.reset();
     FlushConsole();
     FUZZ_CHECK(g_console.empty(), "the loader printed \"" + g_console + "\"");
