@@ -123,6 +123,10 @@ bool WriteStandardError(const void* data, size_t size);
 // pipe or closed.
 bool StandardOutputIsTerminal();
 
+// Stores in |*identity| the identity of the file that standard output
+// writes to; false when it has none to tell (closed, or no file).
+bool StandardOutputIdentity(FileIdentity* identity);
+
 // Ends the process at once with |code|, without running destructors.
 [[noreturn]] void ExitProcess(int code);
 

@@ -186,6 +186,13 @@ bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data
 
 bool StandardOutputIsTerminal() { return ::isatty(1) == 1; }
 
+bool StandardOutputIdentity(FileIdentity* identity) {
+  struct stat st;
+  if (::fstat(1, &st) != 0) return false;
+  *identity = IdentityOf(st);
+  return true;
+}
+
 void ExitProcess(int code) { ::_exit(code); }
 
 void PrepareProcess() {

@@ -287,6 +287,17 @@ bool StandardOutputIsTerminal() {
          ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode) != 0;
 }
 
+bool StandardOutputIdentity(FileIdentity* identity) {
+  HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+      !::GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
+  *identity = IdentityOf(info);
+  return true;
+}
+
 // Nothing to set up: see platform.h.
 void PrepareProcess() {}
 

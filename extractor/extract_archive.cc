@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/buffer.h"
@@ -201,7 +202,7 @@ void Harvest(const std::string& name, const TExtractionRun& run) {
   } else {
     return;
   }
-  candidates.ForEach([output](std::string_view candidate) { output->WriteName(candidate); });
+  output->WriteList(std::move(candidates));
 }
 
 // The line of |entry| in a list: two spaces, the hash key, the unpacked

@@ -33,10 +33,14 @@ std::string GraphicsLocations::Find(const std::string& name) {
   if (location_file.empty()) return std::string();
   std::string file = JoinPath(root_, location_file);
   std::string key = Key(file);
-  if (key == unkept_key_) return ReadGraphicsLocation(file);
-  auto found = known_.find(key);
-  if (found != known_.end()) return found->second;
-  return known_.emplace(std::move(key), ReadGraphicsLocation(file)).first->second;
+  if (key != unkept_key_) {
+    auto found = known_.find(key);
+    if (found != known_.end()) return found->second;
+  }
+  if (before_read_) before_read_();
+  std::string location = ReadGraphicsLocation(file);
+  if (key == unkept_key_) return location;
+  return known_.emplace(std::move(key), std::move(location)).first->second;
 }
 
 void GraphicsLocations::Forget(const std::string& path) {

@@ -3,8 +3,10 @@
 #ifndef EXTRACTOR_GRAPHICS_LOCATIONS_H_
 #define EXTRACTOR_GRAPHICS_LOCATIONS_H_
 
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace packrift {
 
@@ -32,6 +34,11 @@ class GraphicsLocations {
   // write. Cheap while nothing is kept.
   void Forget(const std::string& path);
 
+  // Calls |hook| before each read of a location file: a file that the run
+  // writes on another thread may be read through a link, and must then
+  // hold what it would hold had it been written in turn.
+  void SetBeforeRead(std::function<void()> hook) { before_read_ = std::move(hook); }
+
  private:
   std::string Key(const std::string& path) const;
 
@@ -39,6 +46,7 @@ class GraphicsLocations {
   std::string root_;
   std::string unkept_key_;
   std::unordered_map<std::string, std::string> known_;  // By location file key.
+  std::function<void()> before_read_;
 };
 
 }  // namespace packrift

@@ -52,5 +52,29 @@ TEST(GraphicsLocations, MissingFilesAreKeptTooButNeverTheUnkeptFile) {
   EXPECT_EQ(locations.Find("top.joey"), "");  // No location file at all.
 }
 
+// The hook runs before every read of a location file, of the unkept one
+// each time, and never for an answer that is kept.
+TEST(GraphicsLocations, HookBeforeEachRead) {
+  test::ScopedTempDir dir;
+  test::WriteFile("loc/pier/pier.xml", LocationDocument("pier_day"));
+  GraphicsLocations locations("loc/out/out.xml");
+  int reads = 0;
+  locations.SetBeforeRead([&reads] { ++reads; });
+  const struct {
+    const char* name;
+    int reads;
+  } kSteps[] = {
+      {"loc/pier/a.joey", 1}, {"loc/pier/b.xml", 1}, {"loc/out/a.joey", 2}, {"loc/out/b.joey", 3},
+      {"top.joey", 3},        {"loc/gone/a.xml", 4}, {"loc/gone/b.xml", 4},
+  };
+  for (const auto& step : kSteps) {
+    locations.Find(step.name);
+    EXPECT_EQ(reads, step.reads) << step.name;
+  }
+  locations.Forget("loc/pier/pier.xml");
+  EXPECT_EQ(locations.Find("loc/pier/c.xml"), "pier_day");
+  EXPECT_EQ(reads, 5);
+}
+
 }  // namespace
 }  // namespace packrift

@@ -2,6 +2,8 @@
 #include "extractor/names_output.h"
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 #include "common/console.h"
 #include "extractor/name_list.h"
@@ -15,6 +17,69 @@ constexpr size_t kFlushThreshold = 64 * 1024;
 }  // namespace
 
 NamesOutput::~NamesOutput() { Close(); }
+
+void NamesOutput::WriteInBackground() {
+  if (to_console_ || !file_.IsOpen() || worker_.joinable()) return;
+  platform::FileStatus status;
+  if (!file_.Status(&status) || !status.regular) return;
+  platform::FileIdentity standard_output;
+  if (platform::StandardOutputIdentity(&standard_output) && standard_output == status.identity) {
+    return;
+  }
+  try {
+    worker_ = std::thread([this] { WriteQueued(); });
+  } catch (const std::system_error&) {
+    // No thread: the lists are written in turn.
+  }
+}
+
+void NamesOutput::WriteList(CandidateList list) {
+  if (!worker_.joinable()) {
+    WriteNames(list);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  room_.wait(lock, [this] { return queue_.size() < kMaxQueuedLists; });
+  queue_.push_back(std::move(list));
+  ++unwritten_;
+  queued_.notify_one();
+}
+
+void NamesOutput::WriteNames(const CandidateList& list) {
+  list.ForEach([this](std::string_view name) { WriteName(name); });
+}
+
+void NamesOutput::WriteQueued() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    queued_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;  // Stopping, with every list written.
+    CandidateList list = std::move(queue_.front());
+    queue_.pop_front();
+    room_.notify_one();
+    lock.unlock();
+    WriteNames(list);
+    list = CandidateList();
+    lock.lock();
+    if (--unwritten_ == 0) written_.notify_all();
+  }
+}
+
+void NamesOutput::Sync() {
+  if (!worker_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [this] { return unwritten_ == 0; });
+}
+
+void NamesOutput::StopBackground() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_one();
+  worker_.join();
+}
 
 bool NamesOutput::Create(const std::string& path, std::span<const platform::FileIdentity> keep) {
   path_ = path;
@@ -59,6 +124,7 @@ void NamesOutput::Flush() {
 }
 
 void NamesOutput::Close() {
+  StopBackground();
   if (!file_.IsOpen()) return;
   Flush();
   if (!file_.Close()) failed_ = true;

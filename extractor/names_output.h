@@ -2,11 +2,17 @@
 #ifndef EXTRACTOR_NAMES_OUTPUT_H_
 #define EXTRACTOR_NAMES_OUTPUT_H_
 
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/platform.h"
+#include "extractor/candidate_list.h"
 
 namespace packrift {
 
@@ -34,18 +40,52 @@ class NamesOutput {
   // (IsNameFileLine false) is left out. Written nowhere once the file failed.
   void WriteName(std::string_view name);
 
+  // Appends every name of |list|, in its order, as WriteName does; on the
+  // thread of WriteInBackground when that runs.
+  void WriteList(CandidateList list);
+
+  // Lets WriteList settle and write its lists on a thread of its own, in
+  // the order they come, while the caller goes on. Taken only for a regular
+  // file that standard output does not also write to: the lines then land
+  // where they would have landed in turn, and no other writer can tell when
+  // they came. What reads the file during the run calls Sync first.
+  void WriteInBackground();
+
+  // True while the lists are written on a thread of their own.
+  bool WritesInBackground() const { return worker_.joinable(); }
+
+  // Returns when every list handed to WriteList is written: the file then
+  // holds what writing the lists in turn would have left in it.
+  void Sync();
+
   // Writes out what is buffered and closes the file. When any write failed,
   // prints "error writing to %s" once.
   void Close();
 
  private:
+  static constexpr size_t kMaxQueuedLists = 8;
+
   void Flush();
+  void WriteNames(const CandidateList& list);
+  void WriteQueued();  // The background thread.
+  void StopBackground();
 
   std::string path_;
   bool to_console_ = false;
   bool failed_ = false;
   platform::File file_;
   std::string buffer_;
+
+  // The background writer: lists wait in queue_; unwritten_ counts those
+  // not yet written, queued or in hand.
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable queued_;   // A list was queued, or stopping_ set.
+  std::condition_variable room_;     // The queue has room.
+  std::condition_variable written_;  // unwritten_ went to 0.
+  std::deque<CandidateList> queue_;
+  size_t unwritten_ = 0;
+  bool stopping_ = false;
 };
 
 }  // namespace packrift

@@ -46,9 +46,14 @@ void Run(const TParamRec& params) {
   }
   platform::FileIdentity identity;
   if (output.Identity(&identity)) run.OwnFiles.push_back(identity);
+  // The candidate lists are settled and written beside the extraction; what
+  // reads files during the run waits for them first, so that it finds the
+  // names output as it would be had they been written in turn.
+  if (threads > 1) output.WriteInBackground();
   // Rooted where the run writes, which is what its output is confined to.
   DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
   GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
+  locations.SetBeforeRead([&output] { output.Sync(); });
   run.Action = ActionOf(params);
   run.SkipUnknown = params.SkipUnknown;
   run.KeepExisting = params.KeepExisting;
@@ -60,7 +65,8 @@ void Run(const TParamRec& params) {
   run.Workers = threads - 1;
   for (const std::string& pattern : params.Files) {
     WalkPattern(pattern, kNotValidArchiveLine,
-                [&run](platform::File* file, const std::string& name) {
+                [&run, &output](platform::File* file, const std::string& name) {
+                  output.Sync();  // The archive may be the names output.
                   TArchiveHeader header;
                   if (!ReadArchiveHeader(file, &header)) return false;
                   ExtractArchive(file, name, header, run);
