@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "extractor/name_list.h"
@@ -38,11 +39,19 @@ void NamesOutput::WriteList(CandidateList list) {
     WriteNames(list);
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  room_.wait(lock, [this] { return queue_.size() < kMaxQueuedLists; });
-  queue_.push_back(std::move(list));
-  ++unwritten_;
-  queued_.notify_one();
+  std::vector<CandidateList> spent;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kMaxQueuedLists; });
+    queue_.push_back(std::move(list));
+    ++unwritten_;
+    // The writer is woken for a few lists at a time, not for each.
+    if (queue_.size() >= kWakeBatch) queued_.notify_one();
+    spent.swap(spent_);
+  }
+  // Freed here, by the thread that made them: blocks freed by another
+  // thread cost the allocator a lock that this thread takes as well.
+  spent.clear();
 }
 
 void NamesOutput::WriteNames(const CandidateList& list) {
@@ -52,15 +61,17 @@ void NamesOutput::WriteNames(const CandidateList& list) {
 void NamesOutput::WriteQueued() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    queued_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+    queued_.wait(lock, [this] {
+      return stopping_ || (!queue_.empty() && (queue_.size() >= kWakeBatch || draining_));
+    });
     if (queue_.empty()) return;  // Stopping, with every list written.
     CandidateList list = std::move(queue_.front());
     queue_.pop_front();
     room_.notify_one();
     lock.unlock();
     WriteNames(list);
-    list = CandidateList();
     lock.lock();
+    spent_.push_back(std::move(list));
     if (--unwritten_ == 0) written_.notify_all();
   }
 }
@@ -68,7 +79,10 @@ void NamesOutput::WriteQueued() {
 void NamesOutput::Sync() {
   if (!worker_.joinable()) return;
   std::unique_lock<std::mutex> lock(mutex_);
+  draining_ = true;
+  queued_.notify_one();
   written_.wait(lock, [this] { return unwritten_ == 0; });
+  draining_ = false;
 }
 
 void NamesOutput::StopBackground() {

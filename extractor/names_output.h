@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/platform.h"
 #include "extractor/candidate_list.h"
@@ -64,6 +65,7 @@ class NamesOutput {
 
  private:
   static constexpr size_t kMaxQueuedLists = 8;
+  static constexpr size_t kWakeBatch = 4;
 
   void Flush();
   void WriteNames(const CandidateList& list);
@@ -76,15 +78,18 @@ class NamesOutput {
   platform::File file_;
   std::string buffer_;
 
-  // The background writer: lists wait in queue_; unwritten_ counts those
-  // not yet written, queued or in hand.
+  // The background writer: lists wait in queue_, written ones in spent_
+  // until the caller frees them; unwritten_ counts those not yet written,
+  // queued or in hand; draining_ asks for the queue to be written out.
   std::thread worker_;
   std::mutex mutex_;
-  std::condition_variable queued_;   // A list was queued, or stopping_ set.
+  std::condition_variable queued_;   // Lists were queued, or draining_ or stopping_ set.
   std::condition_variable room_;     // The queue has room.
   std::condition_variable written_;  // unwritten_ went to 0.
   std::deque<CandidateList> queue_;
+  std::vector<CandidateList> spent_;
   size_t unwritten_ = 0;
+  bool draining_ = false;
   bool stopping_ = false;
 };
 
