@@ -272,6 +272,13 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
   TArchiveRead archive{file, file_size, archive_name, run, run.OwnFiles};
   platform::FileStatus status;
   if (file->Status(&status)) archive.keep.push_back(status.identity);
+  // Under /skipunknown an entry that the name list lacks prints nothing and
+  // reads nothing: it is dropped here, not handed between threads.
+  if (run.SkipUnknown) {
+    std::erase_if(entries, [&run](const TDirEntry& entry) {
+      return LookupName(run.Names, entry.Hash).empty();
+    });
+  }
   // A list reads nothing beyond the directory, so it needs no workers.
   unsigned workers = run.Action == TEntryAction::kList ? 0 : run.Workers;
   TPipelineWindow window{kWindowEntriesPerWorker * (workers + 1), kWindowBytes};
