@@ -179,3 +179,12 @@ bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCa
   if (!directory.empty()) directories->MakeDirectories(directory);
   return OpenOutputFile(file, full, platform::OutputAccess::kReadWrite, keep);
 }
+
+bool CreateNewForWriting(platform::File* file, const std::string& path,
+                         DirectoryCache* directories) {
+  std::string full = ResolvedPath(path);
+  if (full.empty() || full.size() > platform::kMaxPathLength) return false;
+  std::string_view directory = DirectoryPart(full);
+  if (!directory.empty()) directories->MakeDirectories(directory);
+  return file->CreateNew(full, platform::OutputAccess::kReadWrite);
+}

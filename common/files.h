@@ -69,6 +69,15 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes);
 bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories,
                       std::span<const platform::FileIdentity> keep = {});
 
+// CreateForWriting for a name that nothing stands at yet: makes the
+// directories along |path| as CreateForWriting does, then creates the file
+// only when the name is free. False when anything stands at the name (a
+// file, a directory, a link) or the file cannot be made; the name is then
+// as it was, and CreateForWriting makes or refuses it as usual. A file made
+// here is new, so that no other handle of the run is open on it.
+bool CreateNewForWriting(platform::File* file, const std::string& path,
+                         DirectoryCache* directories);
+
 // Opens the output file |path| with |access|, making no directories, so that
 // writing it never reaches anything but a file of its own at that name:
 // - a symbolic link at |path| (dangling or not; on Windows any reparse

@@ -2,7 +2,10 @@
 // ahead on workers and written in order.
 #include "extractor/extract_archive.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "extractor/candidate_list.h"
 #include "extractor/output_name.h"
 #include "extractor/script_harvest.h"
+#include "extractor/write_behind.h"
 #include "extractor/xml_harvest.h"
 
 namespace packrift {
@@ -33,6 +37,11 @@ namespace {
 // held but streamed, so they count as their pieces.
 constexpr size_t kWindowEntriesPerWorker = 4;
 constexpr uint64_t kWindowBytes = 48 << 20;
+
+// How far the writes may lag behind the entry being made: files, and bytes
+// not written yet.
+constexpr int kWriteBehindFiles = 64;
+constexpr uint64_t kWriteBehindBytes = 16 << 20;
 
 // What the load stage of one entry hands to its output stage.
 struct TLoadedEntry {
@@ -77,7 +86,27 @@ struct TArchiveRead {
   // What the entries must not be written over: the run's own files and the
   // archive itself.
   std::vector<platform::FileIdentity> keep;
+  // Where new files are written and the lines wait for them; null when
+  // everything is done in turn.
+  WriteBehind* behind = nullptr;
 };
+
+// An entry's line, printed at once or held back behind the writes before.
+void Say(const TArchiveRead& archive, std::string text) {
+  if (archive.behind != nullptr) {
+    archive.behind->Line(std::move(text));
+  } else {
+    WriteLine(text);
+  }
+}
+
+void SayFailure(const TArchiveRead& archive, std::string text) {
+  if (archive.behind != nullptr) {
+    archive.behind->Line(std::move(text), /*failure=*/true);
+  } else {
+    WriteFailureLine(text);
+  }
+}
 
 // Whether the stored bytes of |entry| lie inside the file. Checked before
 // anything is allocated or read, so a damaged entry costs nothing.
@@ -175,18 +204,31 @@ bool WriteData(const TArchiveRead& archive, const TDirEntry& entry, const TLoade
 }
 
 // Writes the file at |path|; prints the entry's failure line. True when the
-// file was created, whether or not the write went through.
-bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, const TLoadedEntry& loaded,
+// file was created, whether or not the write went through. With writes
+// behind, a file made anew gets its held data written there; any other
+// name waits until every write handed over is done, as it may be one of
+// their files.
+bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded,
                  const std::string& path) {
-  platform::File out;
-  if (!CreateForWriting(&out, path, archive.run.Directories, archive.keep)) {
-    WriteFailureLine("    error opening output file");
-    return false;
+  WriteBehind* behind = archive.behind;
+  auto out = std::make_unique<platform::File>();
+  bool made_new =
+      behind != nullptr && CreateNewForWriting(out.get(), path, archive.run.Directories);
+  if (made_new && !loaded->streamed) {
+    behind->Write(std::move(out), std::move(loaded->data));
+    return true;
   }
-  bool written = WriteData(archive, entry, loaded, &out);
+  if (!made_new) {
+    if (behind != nullptr) behind->Drain();
+    if (!CreateForWriting(out.get(), path, archive.run.Directories, archive.keep)) {
+      SayFailure(archive, "    error opening output file");
+      return false;
+    }
+  }
+  bool written = WriteData(archive, entry, *loaded, out.get());
   // A close that fails can lose what the write handed over.
-  if (!out.Close()) written = false;
-  if (!written) WriteFailureLine("    write error");
+  if (!out->Close()) written = false;
+  if (!written) SayFailure(archive, "    write error");
   return true;
 }
 
@@ -221,33 +263,34 @@ void OutputEntry(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
   const TExtractionRun& run = archive.run;
   if (loaded->status == Status::kSkipped) return;
   if (loaded->status == Status::kUnread) {
-    WriteLine(ListLine(entry, loaded->name));
+    Say(archive, ListLine(entry, loaded->name));
     return;
   }
-  WriteLine("  " + HexKey(entry.Hash) + " " + ConsoleName(loaded->name));
+  Say(archive, "  " + HexKey(entry.Hash) + " " + ConsoleName(loaded->name));
   std::string path = JoinPath(run.OutputRoot, loaded->name);
   // Where the path leads depends on the directories made before, so it is
   // asked here, in order.
   if (loaded->status == Status::kUnsafeName || !run.Directories->Confines(path)) {
-    WriteFailureLine(kUnsafeOutputNameLine);
+    SayFailure(archive, kUnsafeOutputNameLine);
     return;
   }
   bool extract = run.Action == TEntryAction::kExtract;
   // Whether a file stands at the path depends on the entries before, so it
   // is asked here, in order; what the load read ahead is then dropped.
   if (extract && run.KeepExisting && platform::IsFileAt(path)) {
-    WriteLine("    file exists, kept");
+    Say(archive, "    file exists, kept");
     return;
   }
   if (loaded->status == Status::kReadError) {
-    WriteFailureLine("    read error");
+    SayFailure(archive, "    read error");
     return;
   }
-  if (loaded->status == Status::kInflateFailed) WriteFailureLine("    decompression error");
+  if (loaded->status == Status::kInflateFailed) SayFailure(archive, "    decompression error");
   if (!extract) return;
   // A location file that this entry replaces must be read again.
   if (run.Locations != nullptr) run.Locations->Forget(path);
-  if (WriteOutput(archive, entry, *loaded, path)) Harvest(loaded->name, run);
+  // Harvesting runs without writes behind, as it reads back what was written.
+  if (WriteOutput(archive, entry, loaded, path)) Harvest(loaded->name, run);
 }
 
 // What an entry costs in the window: listing holds nothing.
@@ -279,14 +322,29 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
       return LookupName(run.Names, entry.Hash).empty();
     });
   }
-  // A list reads nothing beyond the directory, so it needs no workers.
+  // A list reads nothing beyond the directory, so it needs no workers. An
+  // extraction that harvests nothing gives a quarter of them to writing
+  // (harvesting reads back each file as it is written).
   unsigned workers = run.Action == TEntryAction::kList ? 0 : run.Workers;
-  TPipelineWindow window{kWindowEntriesPerWorker * (workers + 1), kWindowBytes};
+  unsigned writers = 0;
+  if (run.Action == TEntryAction::kExtract && run.Output == nullptr && workers >= 2) {
+    writers = std::max(1u, workers / 4);
+  }
+  std::optional<WriteBehind> behind;
+  if (writers > 0) {
+    behind.emplace(writers, kWriteBehindFiles, kWriteBehindBytes);
+    archive.behind = &*behind;
+  }
+  unsigned loaders = workers - writers;
+  TPipelineWindow window{kWindowEntriesPerWorker * (loaders + 1), kWindowBytes};
   RunOrdered<TLoadedEntry>(
-      entries.size(), workers, window,
+      entries.size(), loaders, window,
       [&run, &entries](size_t i) { return WindowCost(run, entries[i]); },
       [&](size_t i) { return LoadEntry(archive, entries[i]); },
-      [&](size_t i, TLoadedEntry&& loaded) { OutputEntry(archive, entries[i], &loaded); });
+      [&](size_t i, TLoadedEntry&& loaded) {
+        OutputEntry(archive, entries[i], &loaded);
+        if (behind) behind->EndEntry();
+      });
 }
 
 }  // namespace packrift

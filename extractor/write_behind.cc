@@ -1,0 +1,115 @@
+// write_behind.cc: WriteBehind's writers and its lines held back.
+#include "extractor/write_behind.h"
+
+#include <utility>
+
+#include "common/console.h"
+
+namespace packrift {
+
+WriteBehind::WriteBehind(unsigned threads, int max_writes, uint64_t max_bytes)
+    : max_writes_(max_writes), max_bytes_(max_bytes) {
+  entries_.push_back(std::make_unique<Entry>());
+  // A thread the system refuses is done without; with none at all every
+  // write is done on the calling thread.
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (...) {
+  }
+}
+
+WriteBehind::~WriteBehind() {
+  Drain();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  EndEntry();
+}
+
+void WriteBehind::Line(std::string text, bool failure) {
+  entries_.back()->lines.emplace_back(std::move(text), failure);
+}
+
+void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data) {
+  Entry* entry = entries_.back().get();
+  uint64_t size = data.size();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (threads_.empty()) {
+    lock.unlock();
+    bool written = data.size() == 0 || file->Write(data.data(), data.size());
+    if (!file->Close()) written = false;
+    if (!written) Line("    write error", true);
+    return;
+  }
+  while (pending_writes_ > 0 &&
+         (pending_writes_ >= max_writes_ || pending_bytes_ + size > max_bytes_)) {
+    done_.wait(lock);
+    PrintDone(lock);
+  }
+  ++entry->writes_left;
+  ++pending_writes_;
+  pending_bytes_ += size;
+  tasks_.push_back(Task{entry, std::move(file), std::move(data)});
+  lock.unlock();
+  work_.notify_one();
+}
+
+void WriteBehind::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (pending_writes_ > 0) done_.wait(lock);
+  PrintDone(lock);
+}
+
+void WriteBehind::EndEntry() {
+  entries_.back()->ended = true;
+  entries_.push_back(std::make_unique<Entry>());
+  std::unique_lock<std::mutex> lock(mutex_);
+  PrintDone(lock);
+}
+
+void WriteBehind::PrintDone(std::unique_lock<std::mutex>& lock) {
+  while (entries_.front()->ended && entries_.front()->writes_left == 0) {
+    std::unique_ptr<Entry> entry = std::move(entries_.front());
+    entries_.pop_front();
+    if (entry->write_failed) entry->lines.emplace_back("    write error", true);
+    // The console is the calling thread's alone; the writers do not wait
+    // for it.
+    lock.unlock();
+    for (const auto& [text, failure] : entry->lines) {
+      if (failure) {
+        WriteFailureLine(text);
+      } else {
+        WriteLine(text);
+      }
+    }
+    lock.lock();
+  }
+}
+
+void WriteBehind::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    while (tasks_.empty() && !ending_) work_.wait(lock);
+    if (tasks_.empty()) return;
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    bool written = task.data.size() == 0 || task.file->Write(task.data.data(), task.data.size());
+    // A close that fails can lose what the write handed over.
+    if (!task.file->Close()) written = false;
+    uint64_t size = task.data.size();
+    task.data = TBuffer();
+    task.file.reset();
+    lock.lock();
+    if (!written) task.entry->write_failed = true;
+    --task.entry->writes_left;
+    --pending_writes_;
+    pending_bytes_ -= size;
+    done_.notify_all();
+  }
+}
+
+}  // namespace packrift
