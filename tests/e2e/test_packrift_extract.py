@@ -16,6 +16,7 @@ READ_ERROR = b"    read error"
 INFLATE_ERROR = b"    decompression error"
 OPEN_ERROR = b"    error opening output file"
 UNSAFE = b"    unsafe output name"
+KEPT = b"    file exists, kept"
 
 
 def u32(value):
@@ -331,3 +332,37 @@ def test_safe_output_names(packrift, workdir, name, path, only):
     run_case(packrift, workdir, extraction_case(
         "", "x.vt7a", vt7a([entry]), [progress(entry, name)], {path: b"content"}, names=[name],
         only=only))
+
+
+def siblings(tag, count=24):
+    return [Entry(b"%s %d" % (tag, i), name="s/%s%d" % (tag.decode(), i), packed=i % 2 == 1)
+            for i in range(count)]
+
+
+@pytest.mark.parametrize("keep", [False, True], ids=["replaced", "/keep"])
+def test_entries_that_meet_files_in_flight(packrift, workdir, keep):
+    """With several threads the files of independent entries are written
+    while later entries are looked at; entries that meet one of them (the
+    same name, a name below a file, a directory where a file goes) come out
+    as written one after the other, between many that do not."""
+    big = Entry(b"first " * 200_000, name="s/same", packed=True)
+    last = Entry(b"last", name="s/same")
+    file_f, below_f = Entry(b"a file", name="s/f"), Entry(b"below a file", name="s/f/x")
+    below_g, beside_g, at_g = (Entry(b"below g", name="s/g/x"), Entry(b"beside", name="s/g/y"),
+                               Entry(b"where a directory is", name="s/g"))
+    groups = [(siblings(b"a"), []), ([big, last], [KEPT] if keep else []),
+              (siblings(b"b"), []), ([file_f], []), ([below_f], [OPEN_ERROR]),
+              (siblings(b"c"), []), ([below_g, beside_g], []), ([at_g], [OPEN_ERROR]),
+              (siblings(b"d"), [])]
+    entries, lines = [], []
+    for group, after in groups:
+        entries += group
+        lines += [progress(e, e.name) for e in group] + after
+    written = {e.name: e.data for e in entries if e not in (below_f, at_g, last)}
+    if not keep:
+        written["s/same"] = last.data
+    args = ["x.vt7a", "/names=n.txt"] + (["/keep"] if keep else [])
+    run_case(packrift, workdir, Case(
+        "", args, printed(b"x.vt7a", *lines),
+        {"x.vt7a": vt7a(entries), "n.txt": name_file_bytes(sorted({e.name for e in entries}))},
+        written))
