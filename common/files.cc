@@ -108,9 +108,13 @@ void DirectoryCache::MakeDirectories(std::string_view directory) {
 bool OpenOutputFile(platform::File* file, const std::string& path, platform::OutputAccess access,
                     std::span<const platform::FileIdentity> keep) {
   bool at_link = false;
-  if (!file->OpenForOutput(path, access, &at_link)) {
+  bool created = false;
+  if (!file->OpenForOutput(path, access, &at_link, &created)) {
     return at_link && ReplaceName(file, path, access);
   }
+  // A file this open made is regular, empty, has one name and cannot be one
+  // of |keep|, which stood before it.
+  if (created) return true;
   // The checks look at the file that is open, not at the name again, so
   // that nothing can be swapped in between.
   platform::FileStatus status;

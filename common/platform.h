@@ -173,8 +173,11 @@ class File {
   // (on Windows: any reparse point) is never followed: the open fails then
   // and sets |*at_link|, which is false after every other outcome. Links in
   // the directories along |path| are followed. Other processes may read and
-  // write the file meanwhile. Makes no directories.
-  bool OpenForOutput(const std::string& path, OutputAccess access, bool* at_link);
+  // write the file meanwhile. Makes no directories. |*created| is true when
+  // this call made the file: a new, empty regular file with one name, which
+  // needs no further look (the name is tried as new first, so that the usual
+  // output file costs one open).
+  bool OpenForOutput(const std::string& path, OutputAccess access, bool* at_link, bool* created);
 
   // Creates |path| as a new, empty file with |access|. Fails when anything
   // stands at that name already, a dangling link included: nothing at the

@@ -250,10 +250,18 @@ bool File::Create(const std::string& path) {
   return IsOpen();
 }
 
-bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link) {
+bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link,
+                         bool* created) {
   Close();
   *at_link = false;
-  int fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT, 0666);
+  // With O_EXCL nothing at the name is followed; a taken name is opened below.
+  int fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT | O_EXCL, 0666);
+  *created = fd >= 0;
+  if (*created) {
+    handle_ = fd;
+    return true;
+  }
+  fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT, 0666);
   if (fd < 0) {
     // O_NOFOLLOW refuses a link at the name with ELOOP; check that it is
     // one, as a loop among the directories gives ELOOP too.
@@ -283,9 +291,7 @@ bool File::Status(FileStatus* status) {
   return true;
 }
 
-bool File::Truncate() {
-  return ::ftruncate(static_cast<int>(handle_), 0) == 0 && Seek(0);
-}
+bool File::Truncate() { return ::ftruncate(static_cast<int>(handle_), 0) == 0 && Seek(0); }
 
 bool File::Read(void* out, size_t size, size_t* done) {
   char* p = static_cast<char*>(out);

@@ -189,8 +189,9 @@ TEST_F(PlatformTest, CreateReplacesAnExistingFile) {
     WriteFile("out.bin", "a much longer earlier content");
     platform::File file;
     bool at_link = false;
+    bool created = false;
     ASSERT_TRUE(write_only ? file.OpenForOutput(Path("out.bin"), platform::OutputAccess::kWriteOnly,
-                                                &at_link) &&
+                                                &at_link, &created) &&
                                  file.Truncate()
                            : file.Create(Path("out.bin")));
     uint64_t size = 1;
@@ -312,10 +313,10 @@ TEST_F(PlatformTest, DataFileHasNoVersionRecord) {
 
 // Links are staged with std::filesystem; where the system (or wine) cannot
 // make one, the test says so and is skipped.
-#define STAGE_LINK(call)                                                  \
-  do {                                                                    \
-    std::error_code staged;                                               \
-    call;                                                                 \
+#define STAGE_LINK(call)                                                         \
+  do {                                                                           \
+    std::error_code staged;                                                      \
+    call;                                                                        \
     if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message(); \
   } while (0)
 
@@ -323,13 +324,18 @@ TEST_F(PlatformTest, OpenForOutputCreatesOrKeepsWithoutTruncating) {
   WriteFile("old.bin", "old content");
   platform::File file;
   bool at_link = true;
-  ASSERT_TRUE(file.OpenForOutput(Path("new.bin"), platform::OutputAccess::kReadWrite, &at_link));
+  bool created = false;
+  ASSERT_TRUE(
+      file.OpenForOutput(Path("new.bin"), platform::OutputAccess::kReadWrite, &at_link, &created));
   EXPECT_FALSE(at_link);
+  EXPECT_TRUE(created);
   ASSERT_TRUE(file.Write("n", 1));
   ASSERT_TRUE(file.Close());
   EXPECT_EQ(ReadFile("new.bin"), "n");
 
-  ASSERT_TRUE(file.OpenForOutput(Path("old.bin"), platform::OutputAccess::kWriteOnly, &at_link));
+  ASSERT_TRUE(
+      file.OpenForOutput(Path("old.bin"), platform::OutputAccess::kWriteOnly, &at_link, &created));
+  EXPECT_FALSE(created);
   platform::FileStatus status;
   ASSERT_TRUE(file.Status(&status));
   EXPECT_EQ(status.size, 11u);
@@ -341,9 +347,13 @@ TEST_F(PlatformTest, OpenForOutputCreatesOrKeepsWithoutTruncating) {
   EXPECT_EQ(ReadFile("old.bin"), "cut");
 
   fs::create_directory(dir_ / "sub");
-  EXPECT_FALSE(file.OpenForOutput(Path("sub"), platform::OutputAccess::kReadWrite, &at_link));
+  EXPECT_FALSE(
+      file.OpenForOutput(Path("sub"), platform::OutputAccess::kReadWrite, &at_link, &created));
   EXPECT_FALSE(at_link);
-  EXPECT_FALSE(file.OpenForOutput(Path("missing/x"), platform::OutputAccess::kReadWrite, &at_link));
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(file.OpenForOutput(Path("missing/x"), platform::OutputAccess::kReadWrite, &at_link,
+                                  &created));
+  EXPECT_FALSE(created);
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
@@ -353,12 +363,17 @@ TEST_F(PlatformTest, OpenForOutputNeverFollowsALinkAtTheName) {
   STAGE_LINK(fs::create_symlink(dir_ / "gone.bin", dir_ / "dangling.bin", staged));
   platform::File file;
   bool at_link = false;
-  EXPECT_FALSE(file.OpenForOutput(Path("link.bin"), platform::OutputAccess::kReadWrite, &at_link));
-  EXPECT_TRUE(at_link);
-  at_link = false;
+  bool created = true;
   EXPECT_FALSE(
-      file.OpenForOutput(Path("dangling.bin"), platform::OutputAccess::kReadWrite, &at_link));
+      file.OpenForOutput(Path("link.bin"), platform::OutputAccess::kReadWrite, &at_link, &created));
   EXPECT_TRUE(at_link);
+  EXPECT_FALSE(created);
+  at_link = false;
+  created = true;
+  EXPECT_FALSE(file.OpenForOutput(Path("dangling.bin"), platform::OutputAccess::kReadWrite,
+                                  &at_link, &created));
+  EXPECT_TRUE(at_link);
+  EXPECT_FALSE(created);
   EXPECT_FALSE(fs::exists(dir_ / "gone.bin"));
   EXPECT_EQ(ReadFile("target.bin"), "target");
   EXPECT_TRUE(platform::IsLink(Path("link.bin")));

@@ -324,12 +324,27 @@ bool File::Create(const std::string& path) {
   return IsOpen();
 }
 
-bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link) {
+bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link,
+                         bool* created) {
   Close();
   *at_link = false;
-  // An existing name is opened first, without creating: a name that leads
-  // nowhere must not make a file where a link points.
-  HANDLE handle = OpenOutputHandle(path, access, OPEN_EXISTING);
+  *created = false;
+  // CREATE_NEW follows nothing at the name, a dangling link included; it
+  // fails for any name that is taken. A device answers any disposition, so
+  // only a file on disk counts as made.
+  HANDLE handle = OpenOutputHandle(path, access, CREATE_NEW);
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+      ::CloseHandle(handle);
+      return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(handle);
+    *created = true;
+    return true;
+  }
+  // A taken name is opened without creating: a name that leads nowhere must
+  // not make a file where a link points.
+  handle = OpenOutputHandle(path, access, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
     handle = OpenOutputHandle(path, access, CREATE_NEW);
   } else if (handle != INVALID_HANDLE_VALUE && LeadsElsewhere(handle, path, at_link)) {
