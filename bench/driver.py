@@ -47,7 +47,8 @@ class Contender:
     argv: List[str]
     check: Callable[[str, str, bool], None]  # (output dir, log file, full)
     env: Optional[dict] = None
-    program: Optional[str] = None  # Ours ("Packrift", "Packrift.exe", ...): a compared twin.
+    program: Optional[str] = None  # Ours ("Packrift", "Packrift.exe", ...).
+    twin: bool = True  # Ours and timed for a compared build too.
     names_out: Optional[str] = None  # The names output, whose lines are kept for the report.
     outputs: set = field(default_factory=set)  # CRC-32 of each run's names output lines.
     times: List[float] = field(default_factory=list)
@@ -123,7 +124,7 @@ def assets_group(data: str, bins: dict, scratch: str) -> Group:
         harvest_contender("Packrift /generatenames=", packrift,
                           os.path.join(scratch, "names-output.txt"), m["entries"], files,
                           m["harvest_lines"]),
-        Contender("Packrift, 1 thread", packrift, packrift_check,
+        Contender("Packrift, 1 thread", packrift, packrift_check, program="Packrift", twin=False,
                   env=dict(os.environ, PACKRIFT_THREADS="1")),
         Contender("unzip -q", ["unzip", "-q", os.path.join(d, "assets.zip")], tree_check),
         Contender("bsdtar -xf", ["bsdtar", "-xf", os.path.join(d, "assets.zip")], tree_check),
@@ -378,7 +379,7 @@ def target_value(groups: dict, t: Target, compared: bool = False):
     def median(label):
         c = g.get(label)
         if compared and c is not None and c.program:
-            c = g.get(label + COMPARED)
+            c = g.get(label + COMPARED)  # None for ours without a twin: no figure.
         return c.median() if c is not None else None
 
     if compared and not any(g.get(l + COMPARED) for l in [t.ours] + t.against):
@@ -534,7 +535,7 @@ def add_compared(group: Group, bins: dict, other: dict) -> None:
     """Times the other build's programs beside ours, each with its check,
     right after ours."""
     for c in list(group.contenders):
-        if c.program is None or c.program not in other:
+        if c.program is None or not c.twin or c.program not in other:
             continue
         argv = [other[c.program] if a == bins[c.program] else a for a in c.argv]
         twin = Contender(c.label + COMPARED, argv, c.check, env=c.env, names_out=c.names_out)
