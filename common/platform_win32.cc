@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/platform.h"
@@ -150,6 +152,24 @@ std::string FinalPath(HANDLE handle) {
   }));
 }
 
+// RealPath of |directory|, the directory of an output file, kept for the
+// thread's later files there: an extraction writes thousands of files into
+// a few hundred directories, and a run takes its output directories, once
+// looked at, to stay as they are (see DirectoryCache). Should one change all
+// the same, a file reached through it shows a final path elsewhere and is
+// refused. A directory whose real path is not known is asked again.
+std::string DirectoryRealPath(const std::string& directory) {
+  thread_local std::unordered_map<std::string, std::string> known;
+  // Kept by full path, which holds whatever the current directory is.
+  std::string full = FullPathName(directory);
+  if (full.empty()) return RealPath(directory);
+  auto found = known.find(full);
+  if (found != known.end()) return found->second;
+  std::string real = RealPath(directory);
+  if (!real.empty()) known.emplace(std::move(full), real);
+  return real;
+}
+
 // True when the file open in |handle| is not the one that |path| names
 // itself. A reparse point sets |*at_link|: the system removes such a link
 // as itself. A file reached otherwise (wine follows a Unix symbolic link
@@ -157,9 +177,11 @@ std::string FinalPath(HANDLE handle) {
 // target) shows only as a final path outside the directory of |path|, and
 // is left alone.
 bool LeadsElsewhere(HANDLE handle, const std::string& path, bool* at_link) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) return true;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  // The attributes alone: GetFileInformationByHandle would also ask for the
+  // volume, a further query per file; Status asks for it after this.
+  FILE_BASIC_INFO info;
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof(info))) return true;
+  if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     *at_link = true;
     return true;
   }
@@ -168,7 +190,7 @@ bool LeadsElsewhere(HANDLE handle, const std::string& path, bool* at_link) {
   std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
   // Windows drops trailing dots and spaces from a name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  std::string expected = RealPath(directory);
+  std::string expected = DirectoryRealPath(directory);
   if (expected.empty()) return true;
   if (expected.back() != '\\') expected.push_back('\\');
   return ::lstrcmpiA(FinalPath(handle).c_str(), (expected + name).c_str()) != 0;
