@@ -268,6 +268,15 @@ PACKRIFT_BANNER = b"Packrift 1.0.5111.0 (marrowick-packrift_main.131229-2225)"
 PACKRIFT_USAGE = (b"Usage: Packrift <VT7AFiles/VSAFiles> [/names=<NameFile> "
                   b"[/generatenames=<AdditionalNameFile>] [/skipunknown]] [/info]")
 NOT_AN_ARCHIVE = b"  not a valid VT7A or VSA file"
+ARCHIVE_EMPTY = b"  archive is empty"
+STRUCTURES_ERROR = b"  error reading structures"
+# The lines below an entry's line.
+READ_ERROR = b"    read error"
+DECOMPRESSION_ERROR = b"    decompression error"
+OPEN_ERROR = b"    error opening output file"
+WRITE_ERROR = b"    write error"
+UNSAFE = b"    unsafe output name"
+KEPT = b"    file exists, kept"
 
 
 def no_matches(pattern: Text) -> bytes:

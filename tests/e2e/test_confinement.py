@@ -18,11 +18,10 @@ from typing import Optional
 
 import pytest
 
-from fixtures import Entry, fallback_name, name_file_bytes, printed, progress, vt7a
+from fixtures import (OPEN_ERROR, UNSAFE, Entry, fallback_name, name_file_bytes, printed, progress,
+                      vt7a)
 from tex_fixtures import pixels, swapped, tex, tga
 
-UNSAFE = b"    unsafe output name"
-OPEN_ERROR = b"    error opening output file"
 DUMP_ERROR = b"  error dumping TGA"
 
 

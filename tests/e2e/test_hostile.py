@@ -12,13 +12,10 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import (DIRECTORY, Case, Entry, fallback_name, lines_of, name_file_bytes, printed,
-                      progress, run_case, vt7a)
+from fixtures import (DIRECTORY, OPEN_ERROR, READ_ERROR, UNSAFE, Case, Entry, fallback_name,
+                      lines_of, name_file_bytes, printed, progress, run_case, vt7a)
 from tex_fixtures import tex
 
-UNSAFE = b"    unsafe output name"
-OPEN_ERROR = b"    error opening output file"
-READ_ERROR = b"    read error"
 NOT_ACCESSIBLE = b"  not accessible"
 
 

@@ -16,8 +16,8 @@ from typing import Optional
 
 import pytest
 
-from fixtures import (PACKRIFT_BANNER, Entry, expected_code, fallback_name, printed, progress,
-                      vt7a, walk_blocks)
+from fixtures import (DECOMPRESSION_ERROR, PACKRIFT_BANNER, WRITE_ERROR, Entry, expected_code,
+                      fallback_name, printed, progress, vt7a, walk_blocks)
 from tex_fixtures import pixels, swapped, tex, tga
 
 MIB = 1 << 20
@@ -30,8 +30,6 @@ HUGE = 0x7F000000  # a length that a sparse input really holds
 PACKED_2GIB = 2_100_000  # stream bytes enough to claim 0x7FFFFFFF bytes
 PACKED_700MIB = 720_000  # stream bytes enough to claim 700 MiB
 
-DECOMPRESSION_ERROR = b"    decompression error"
-WRITE_ERROR = b"    write error"
 
 
 @dataclass

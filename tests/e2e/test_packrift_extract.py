@@ -7,16 +7,10 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import (NOT_AN_ARCHIVE, Case, Entry, fallback_name, hash_name, name_file_bytes,
-                      printed, progress, run_case, vsa, vt7a)
+from fixtures import (ARCHIVE_EMPTY, DECOMPRESSION_ERROR, KEPT, NOT_AN_ARCHIVE, OPEN_ERROR,
+                      READ_ERROR, STRUCTURES_ERROR, UNSAFE, Case, Entry, fallback_name, hash_name,
+                      name_file_bytes, printed, progress, run_case, vsa, vt7a)
 
-EMPTY = b"  archive is empty"
-STRUCTURES = b"  error reading structures"
-READ_ERROR = b"    read error"
-INFLATE_ERROR = b"    decompression error"
-OPEN_ERROR = b"    error opening output file"
-UNSAFE = b"    unsafe output name"
-KEPT = b"    file exists, kept"
 
 
 def u32(value):
@@ -33,12 +27,12 @@ RECOGNITION_CASES = [
     ("VT7A of 15 bytes", b"VT7A" + bytes(11), NOT_AN_ARCHIVE),
     ("AUFS magic only", b"AUFS", NOT_AN_ARCHIVE),
     ("AUFS of 7 bytes", b"AUFS" + bytes(3), NOT_AN_ARCHIVE),
-    ("VT7A of 16 bytes, no entries", b"VT7A" + bytes(12), EMPTY),
-    ("VT7A, unused words set, no entries", vt7a([], unused=(0xFFFFFFFF, 7)), EMPTY),
-    ("AUFS of 8 bytes, no entries", b"AUFS" + bytes(4), EMPTY),
-    ("empty VT7A with bytes after the header", vt7a([], extra=b"\x01" * 40), EMPTY),
-    ("VT7A of 16 bytes, one entry", b"VT7A" + bytes(8) + u32(1), STRUCTURES),
-    ("AUFS of 8 bytes, one entry", b"AUFS" + u32(1), STRUCTURES),
+    ("VT7A of 16 bytes, no entries", b"VT7A" + bytes(12), ARCHIVE_EMPTY),
+    ("VT7A, unused words set, no entries", vt7a([], unused=(0xFFFFFFFF, 7)), ARCHIVE_EMPTY),
+    ("AUFS of 8 bytes, no entries", b"AUFS" + bytes(4), ARCHIVE_EMPTY),
+    ("empty VT7A with bytes after the header", vt7a([], extra=b"\x01" * 40), ARCHIVE_EMPTY),
+    ("VT7A of 16 bytes, one entry", b"VT7A" + bytes(8) + u32(1), STRUCTURES_ERROR),
+    ("AUFS of 8 bytes, one entry", b"AUFS" + u32(1), STRUCTURES_ERROR),
 ]
 
 
@@ -105,16 +99,16 @@ EXTRACTION_CASES = [
                     vt7a([Entry(b"", hash=4, offset=16 + 16)]),
                     [progress(4, "x.vt7a_00000004.dat")], {"x.vt7a_00000004.dat": b""}),
     extraction_case("EntryCount beyond the file", "x.vt7a", vt7a([R, LAST], entry_count=40),
-                    [STRUCTURES], {}),
+                    [STRUCTURES_ERROR], {}),
     extraction_case("EntryCount 0xFFFFFFFF", "x.vt7a", vt7a([R], entry_count=0xFFFFFFFF),
-                    [STRUCTURES], {}),
+                    [STRUCTURES_ERROR], {}),
     extraction_case("EntryCount one too many", "x.vt7a",
                     vt7a([R, LAST], entry_count=3, cut=16 + 16 * 3 - 1),
-                    [STRUCTURES], {}),
+                    [STRUCTURES_ERROR], {}),
     extraction_case("VSA EntryCount beyond the file", "y.vsa", vsa([R, LAST], entry_count=40),
-                    [STRUCTURES], {}),
+                    [STRUCTURES_ERROR], {}),
     extraction_case("VSA EntryCount 0xFFFFFFFF", "y.vsa", vsa([R], entry_count=0xFFFFFFFF),
-                    [STRUCTURES], {}),
+                    [STRUCTURES_ERROR], {}),
     extraction_case("Offset past the end", "x.vt7a",
                     vt7a([Entry(b"abc", hash=5, offset=100000), LAST]),
                     [progress(5, "x.vt7a_00000005.dat"), READ_ERROR,
@@ -153,28 +147,28 @@ EXTRACTION_CASES = [
                      progress(LAST, fb("y.vsa", LAST))], fb_file("y.vsa", LAST)),
     extraction_case("inflates to fewer bytes than Size", "x.vt7a",
                     vt7a([Entry(TEXT, hash=6, packed=True, size=len(TEXT) + 1), LAST]),
-                    [progress(6, "x.vt7a_00000006.dat"), INFLATE_ERROR,
+                    [progress(6, "x.vt7a_00000006.dat"), DECOMPRESSION_ERROR,
                      progress(LAST, fb("x.vt7a", LAST))],
                     {"x.vt7a_00000006.dat": STREAM, **fb_file("x.vt7a", LAST)}),
     extraction_case("inflates to more bytes than Size", "x.vt7a",
                     vt7a([Entry(TEXT, hash=6, packed=True, size=len(TEXT) - 1)]),
-                    [progress(6, "x.vt7a_00000006.dat"), INFLATE_ERROR],
+                    [progress(6, "x.vt7a_00000006.dat"), DECOMPRESSION_ERROR],
                     {"x.vt7a_00000006.dat": STREAM}),
     extraction_case("stream cut off", "x.vt7a",
                     vt7a([Entry(TEXT, hash=6, packed=True, truncate=len(STREAM) - 3)]),
-                    [progress(6, "x.vt7a_00000006.dat"), INFLATE_ERROR],
+                    [progress(6, "x.vt7a_00000006.dat"), DECOMPRESSION_ERROR],
                     {"x.vt7a_00000006.dat": STREAM[:-3]}),
     extraction_case("wrong check value", "x.vt7a",
                     vt7a([Entry(TEXT, hash=6, packed=True, stored=BAD_CHECK)]),
-                    [progress(6, "x.vt7a_00000006.dat"), INFLATE_ERROR],
+                    [progress(6, "x.vt7a_00000006.dat"), DECOMPRESSION_ERROR],
                     {"x.vt7a_00000006.dat": BAD_CHECK}),
     extraction_case("not a zlib stream", "x.vt7a",
                     vt7a([Entry(b"abcdefgh", hash=6, packed=True, stored=b"no zlib here")]),
-                    [progress(6, "x.vt7a_00000006.dat"), INFLATE_ERROR],
+                    [progress(6, "x.vt7a_00000006.dat"), DECOMPRESSION_ERROR],
                     {"x.vt7a_00000006.dat": b"no zlib here"}),
     extraction_case("Size 0xFFFFFFFF packed", "x.vt7a",
                     vt7a([Entry(TEXT, hash=6, packed=True, size=0xFFFFFFFF), LAST]),
-                    [progress(6, "x.vt7a_00000006.dat"), INFLATE_ERROR,
+                    [progress(6, "x.vt7a_00000006.dat"), DECOMPRESSION_ERROR,
                      progress(LAST, fb("x.vt7a", LAST))],
                     {"x.vt7a_00000006.dat": STREAM, **fb_file("x.vt7a", LAST)}),
     extraction_case("bytes after the stream are ignored", "x.vt7a",
@@ -213,7 +207,7 @@ EXTRACTION_CASES = [
                           Entry(b"xx", hash=8, packed=True, stored=b"junk"),
                           Entry(b"good", name="ok.txt")]),
                     [progress(7, "x.vt7a_00000007.dat"), READ_ERROR,
-                     progress(8, "x.vt7a_00000008.dat"), INFLATE_ERROR,
+                     progress(8, "x.vt7a_00000008.dat"), DECOMPRESSION_ERROR,
                      progress(hash_name("ok.txt"), "ok.txt")],
                     {"x.vt7a_00000008.dat": b"junk", "ok.txt": b"good"}, names=["ok.txt"]),
     extraction_case("/skipunknown passes over unnamed entries", "x.vt7a",
@@ -225,7 +219,7 @@ EXTRACTION_CASES = [
     extraction_case("/skipunknown on VSA", "y.vsa", vsa([R, Entry(b"v", name="v.txt")]),
                     [progress(hash_name("v.txt"), "v.txt")], {"v.txt": b"v"},
                     names=["v.txt"], args=["/skipunknown"]),
-    extraction_case("/skipunknown on an empty archive", "x.vt7a", vt7a([]), [EMPTY], {},
+    extraction_case("/skipunknown on an empty archive", "x.vt7a", vt7a([]), [ARCHIVE_EMPTY], {},
                     names=["other.txt"], args=["/skipunknown"]),
 ]
 

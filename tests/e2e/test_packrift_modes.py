@@ -4,9 +4,9 @@ the files that exist."""
 
 import pytest
 
-from fixtures import (DIRECTORY, PACKRIFT_BANNER as BANNER, PACKRIFT_USAGE as USAGE, Case, Entry,
-                      fallback_name, name_file_bytes, no_matches, printed, progress, run_case,
-                      vsa, vt7a)
+from fixtures import (DIRECTORY, KEPT, PACKRIFT_BANNER as BANNER, PACKRIFT_USAGE as USAGE, Case,
+                      Entry, fallback_name, name_file_bytes, no_matches, printed, progress,
+                      run_case, vsa, vt7a)
 
 TEXT = b"The quick brown fox jumps over the lazy dog.\n" * 8
 PACKED = Entry(TEXT, name="docs/read me.txt", packed=True)
@@ -191,7 +191,6 @@ def test_output_directory(packrift, workdir, case):
     run_case(packrift, workdir, case)
 
 
-KEPT = b"    file exists, kept"
 
 KEEP_CASES = [
     Case("existing files are left as they are", ["a.vt7a", "/names=n.txt", "/keep"],

@@ -15,7 +15,8 @@ import zlib
 
 import pytest
 
-from fixtures import Entry, expected_code, fallback_name, printed, progress, vt7a
+from fixtures import (DECOMPRESSION_ERROR, Entry, expected_code, fallback_name, printed, progress,
+                      vt7a)
 from tex_fixtures import swapped, tex, tga
 
 MIB = 1 << 20
@@ -43,7 +44,6 @@ def damaged(stream):
 
 BEFORE = Entry(b"the entry before", hash=0x10)
 AFTER = Entry(b"the entry after" * 100, packed=True, hash=0x30)
-DECOMPRESSION_ERROR = b"    decompression error"
 
 
 def named(entry):

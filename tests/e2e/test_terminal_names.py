@@ -12,7 +12,7 @@ import pty
 import subprocess
 import tty
 
-from fixtures import Entry, expected_code, name_file_bytes, printed, progress, vt7a
+from fixtures import OPEN_ERROR, Entry, expected_code, name_file_bytes, printed, progress, vt7a
 
 # A title-setting sequence, a screen clear and a DEL in an entry's name; the
 # XML file harvests a name with an ESC and a BEL.
@@ -21,7 +21,6 @@ MASKED_NAME = b"loc/?]0;owned??[2J?.bin"
 XML = b'<r><hotspot-poly name="g&#27;[1A&#7;h"/></r>'
 CANDIDATE = b"loc/g\x1b[1A\x07h.xml"
 MASKED_CANDIDATE = b"loc/g?[1A?h.xml"
-OPEN_ERROR = b"    error opening output file"
 
 # Wine's console hides and shows the cursor around a program's output on a
 # terminal; those bytes are wine's, not the program's.
