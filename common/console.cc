@@ -17,8 +17,9 @@ char g_buffer[kFlushThreshold];
 size_t g_used = 0;
 const char* g_program_name = "error";
 std::string* g_sink = nullptr;
-// Set on a terminal: every line is written when it is printed.
-bool g_flush_each_line = false;
+// Set when standard output is a terminal: every line is written when it is
+// printed, and names show their control bytes as "?".
+bool g_to_terminal = false;
 bool g_failed = false;
 
 void Append(const char* data, size_t size) {
@@ -53,12 +54,11 @@ bool WriteOutBuffer() {
 void WriteLine(std::string_view text) {
   Append(text.data(), text.size());
   Append(platform::kLineEnd.data(), platform::kLineEnd.size());
-  if (g_flush_each_line) FlushConsole();
+  if (g_to_terminal) FlushConsole();
 }
 
 std::string ConsoleName(std::string_view name) {
-  static const bool terminal = platform::StandardOutputIsTerminal();
-  return terminal ? MaskControlBytes(name) : std::string(name);
+  return g_to_terminal ? MaskControlBytes(name) : std::string(name);
 }
 
 void WriteFailureLine(std::string_view text) {
@@ -94,5 +94,5 @@ void SetConsoleSink(std::string* sink) {
 void InitConsole(const char* program_name) {
   g_program_name = program_name;
   std::set_new_handler(OnOutOfMemory);
-  g_flush_each_line = platform::StandardOutputIsTerminal();
+  g_to_terminal = platform::StandardOutputIsTerminal();
 }

@@ -46,8 +46,7 @@ bool ReplaceName(platform::File* file, const std::string& path, platform::Output
 bool IsWithin(std::string_view real, std::string_view root) {
   if (real.size() < root.size()) return false;
   std::string_view head = real.substr(0, root.size());
-  bool same =
-      platform::kFileNamesIgnoreCase ? CompareIgnoringAsciiCase(head, root) == 0 : head == root;
+  bool same = platform::kFileNamesIgnoreCase ? SameNameIgnoringCase(head, root) : head == root;
   return same && (real.size() == root.size() || IsPathSeparator(root.back()) ||
                   IsPathSeparator(real[root.size()]));
 }
@@ -148,7 +147,7 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
     // more is asked with a small read of its own, so that the usual file,
     // which has not grown, is never copied into a buffer twice its size.
     if (used < want) {
-      Grow(bytes, used);
+      bytes->Shorten(used);
       return true;
     }
     uint8_t probe[256];
@@ -169,26 +168,33 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
     used += done;
     if (done < want) break;
   }
-  Grow(bytes, used);
+  bytes->Shorten(used);
   return true;
 }
 
-bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories,
-                      std::span<const platform::FileIdentity> keep) {
+namespace {
+
+// The resolved |path| with its directories made; empty when the path is
+// refused. Refused before any directory is made: a name far beyond what the
+// file system takes would otherwise cost a directory per segment.
+std::string PrepareOutputPath(const std::string& path, DirectoryCache* directories) {
   std::string full = ResolvedPath(path);
-  // Refused before any directory is made: a name far beyond what the file
-  // system takes would otherwise cost a directory per segment.
-  if (full.empty() || full.size() > platform::kMaxPathLength) return false;
+  if (full.empty() || full.size() > platform::kMaxPathLength) return std::string();
   std::string_view directory = DirectoryPart(full);
   if (!directory.empty()) directories->MakeDirectories(directory);
-  return OpenOutputFile(file, full, platform::OutputAccess::kReadWrite, keep);
+  return full;
+}
+
+}  // namespace
+
+bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories,
+                      std::span<const platform::FileIdentity> keep) {
+  std::string full = PrepareOutputPath(path, directories);
+  return !full.empty() && OpenOutputFile(file, full, platform::OutputAccess::kReadWrite, keep);
 }
 
 bool CreateNewForWriting(platform::File* file, const std::string& path,
                          DirectoryCache* directories) {
-  std::string full = ResolvedPath(path);
-  if (full.empty() || full.size() > platform::kMaxPathLength) return false;
-  std::string_view directory = DirectoryPart(full);
-  if (!directory.empty()) directories->MakeDirectories(directory);
-  return file->CreateNew(full, platform::OutputAccess::kReadWrite);
+  std::string full = PrepareOutputPath(path, directories);
+  return !full.empty() && file->CreateNew(full, platform::OutputAccess::kReadWrite);
 }

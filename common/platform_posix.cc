@@ -54,13 +54,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-// Creates or empties |path| with |access| (O_RDWR or O_WRONLY); the
-// descriptor, or -1 on failure.
-int CreateTruncated(const std::string& path, int access) {
-  int fd = ::open(NativePath(path).c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return fd < 0 ? -1 : fd;
-}
-
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity identity;
   identity.volume = static_cast<uint64_t>(st.st_dev);
@@ -246,7 +239,7 @@ bool File::OpenStreamForReading(const std::string& path) {
 
 bool File::Create(const std::string& path) {
   Close();
-  handle_ = CreateTruncated(path, O_RDWR);
+  handle_ = ::open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return IsOpen();
 }
 

@@ -101,14 +101,6 @@ void ReadValues(const void* block, std::string* internal_name, std::string* file
   QueryString(block, std::string(prefix) + "FileVersion", file_version);
 }
 
-// Creates or empties |path| with |access|, shared for reading and writing;
-// the handle as File keeps it, or -1 on failure.
-intptr_t CreateTruncated(const std::string& path, DWORD access) {
-  HANDLE handle = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(handle);
-}
-
 DWORD OutputAccessRights(OutputAccess access) {
   return access == OutputAccess::kWriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
 }
@@ -342,8 +334,13 @@ bool File::OpenStreamForReading(const std::string& path) { return OpenForReading
 
 bool File::Create(const std::string& path) {
   Close();
-  handle_ = CreateTruncated(path, GENERIC_READ | GENERIC_WRITE);
-  return IsOpen();
+  // Shared for reading and writing, as every file of the run is.
+  HANDLE handle =
+      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
 }
 
 bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link,
