@@ -10,10 +10,11 @@
 
 namespace glazemill {
 
-// Walks |pattern|, converting every TEX file that matches as ConvertTEX does
-// into |run|'s output directory. Up to |workers| threads besides the calling
-// one read, inflate and swap the files ahead of the one being written; the
-// lines and the TGA files are exactly those of a walk on one thread.
+// Walks |pattern|, converting every TEX file that matches (LoadTEXData, then
+// SaveTEX) into |run|'s output directory. Up to |workers| threads besides the
+// calling one read, inflate and swap the files ahead of the one being
+// written; the lines and the TGA files are exactly those of a walk on one
+// thread.
 void ConvertPattern(const std::string& pattern, const TConversionRun& run, unsigned workers);
 
 // For each of the walk's match names (without directory), whether it must

@@ -1,4 +1,4 @@
-// tex_format.cc: ReadTEXHeader and ConvertTEX, one TEX file into one TGA file.
+// tex_format.cc: ReadTEXHeader, LoadTEXData and SaveTEX, one TEX file into one TGA file.
 #include "converter/tex_format.h"
 
 #include <bit>
@@ -197,13 +197,6 @@ void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& he
   } else if (run.Written != nullptr) {
     run.Written->insert(std::move(key));
   }
-}
-
-void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
-                const TConversionRun& run) {
-  TTEXData data;
-  LoadTEXData(file, header, &data);
-  SaveTEX(file, name, header, &data, run);
 }
 
 void SwapRedAndBlue(uint8_t* data, size_t size) {

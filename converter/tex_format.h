@@ -49,20 +49,6 @@ struct TConversionRun {
   std::unordered_set<std::string>* Written = nullptr;
 };
 
-// Converts the TEX file |file|, standing just past its header, into the TGA
-// file |name| + ".tga" in the run's output directory, printing the warnings
-// and failures of this one file below its path line. |name| has no
-// directory. A TGA name that the run has written already is not written
-// again ("  output file already written by this run, not overwritten", a
-// failure); with KeepExisting, a file at the TGA name is left as it is
-// ("  file exists, kept"); in either case nothing more is printed or written.
-// Otherwise the data is read, inflated when packed (the packed bytes are
-// converted instead when that fails), channel-swapped and written. A file
-// whose data runs past its end gets "  read error", and no TGA file is made
-// or touched. LoadTEXData followed by SaveTEX.
-void ConvertTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
-                const TConversionRun& run);
-
 // The part of one conversion that needs nothing but the TEX file's own
 // bytes, which may run on any thread: read, inflated, channel-swapped.
 struct TTEXData {
@@ -79,10 +65,20 @@ struct TTEXData {
 // and swaps them. Prints nothing; reads the file at offsets of its own.
 void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data);
 
-// The part of ConvertTEX that is seen, on the thread that prints and writes:
-// the lines of the file and its TGA file |name| + ".tga", made from |data|,
-// which LoadTEXData made from |file|; streamed data are read from |file|
-// again.
+// Converting one TEX file is LoadTEXData, then SaveTEX.
+//
+// SaveTEX is the part that is seen, on the thread that prints and writes: it
+// makes the TGA file |name| + ".tga" in the run's output directory from
+// |data|, which LoadTEXData made from |file| (streamed data are read from
+// |file| again), printing the warnings and failures of this one file below
+// its path line. |name| has no directory. A TGA name that the run has
+// written already is not written again ("  output file already written by
+// this run, not overwritten", a failure); with KeepExisting, a file at the
+// TGA name is left as it is ("  file exists, kept"); in either case nothing
+// more is printed or written. Otherwise the data, inflated when packed (the
+// packed bytes are converted instead when that fails) and channel-swapped,
+// are written. A file whose data runs past its end gets "  read error", and
+// no TGA file is made or touched.
 void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
              TTEXData* data, const TConversionRun& run);
 

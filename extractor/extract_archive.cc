@@ -46,14 +46,13 @@ constexpr uint64_t kWriteBehindBytes = 16 << 20;
 // What the load stage of one entry hands to its output stage.
 struct TLoadedEntry {
   enum class Status {
-    kSkipped,        // Unknown and skipped: no line, nothing done.
     kUnread,         // Not read (listing); the output stage does all.
     kUnsafeName,     // Nothing read.
     kReadError,      // Nothing written.
     kReady,          // |data| (or, streamed, the archive's bytes) is the file.
     kInflateFailed,  // The packed bytes are written instead.
   };
-  Status status = Status::kSkipped;
+  Status status = Status::kReady;
   std::string name;
   // Too large to hold: the entry was read (and inflated) only to learn its
   // status, and is read again, in pieces, when written.
@@ -145,20 +144,17 @@ void CheckStreamed(const TArchiveRead& archive, const TDirEntry& entry, TLoadedE
 }
 
 // The output name of |entry|: from the name list, else the fallback name.
-// False when the entry is unknown and skipped.
-bool NameEntry(const TArchiveRead& archive, const TDirEntry& entry, std::string* name) {
-  *name = LookupName(archive.run.Names, entry.Hash);
-  if (!name->empty()) return true;
-  if (archive.run.SkipUnknown) return false;
-  *name = FallbackName(archive.archive_name, entry.Hash);
-  return true;
+// (Under /skipunknown the entries without a name never reach the load.)
+std::string NameEntry(const TArchiveRead& archive, const TDirEntry& entry) {
+  std::string_view name = LookupName(archive.run.Names, entry.Hash);
+  return name.empty() ? FallbackName(archive.archive_name, entry.Hash) : std::string(name);
 }
 
 // The load stage: names the entry, reads and inflates it. Runs on any
 // thread and prints nothing; reads only the archive.
 TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
   TLoadedEntry loaded;
-  if (!NameEntry(archive, entry, &loaded.name)) return loaded;
+  loaded.name = NameEntry(archive, entry);
   if (archive.run.Action == TEntryAction::kList) {
     loaded.status = TLoadedEntry::Status::kUnread;
     return loaded;
@@ -261,7 +257,6 @@ std::string ListLine(const TDirEntry& entry, const std::string& name) {
 void OutputEntry(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
   using Status = TLoadedEntry::Status;
   const TExtractionRun& run = archive.run;
-  if (loaded->status == Status::kSkipped) return;
   if (loaded->status == Status::kUnread) {
     Say(archive, ListLine(entry, loaded->name));
     return;
@@ -291,11 +286,6 @@ void OutputEntry(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
   if (run.Locations != nullptr) run.Locations->Forget(path);
   // Harvesting runs without writes behind, as it reads back what was written.
   if (WriteOutput(archive, entry, loaded, path)) Harvest(loaded->name, run);
-}
-
-// What an entry costs in the window: listing holds nothing.
-uint64_t WindowCost(const TExtractionRun& run, const TDirEntry& entry) {
-  return run.Action == TEntryAction::kList ? 0 : HeldBytes(entry);
 }
 
 }  // namespace
@@ -338,8 +328,7 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
   unsigned loaders = workers - writers;
   TPipelineWindow window{kWindowEntriesPerWorker * (loaders + 1), kWindowBytes};
   RunOrdered<TLoadedEntry>(
-      entries.size(), loaders, window,
-      [&run, &entries](size_t i) { return WindowCost(run, entries[i]); },
+      entries.size(), loaders, window, [&entries](size_t i) { return HeldBytes(entries[i]); },
       [&](size_t i) { return LoadEntry(archive, entries[i]); },
       [&](size_t i, TLoadedEntry&& loaded) {
         OutputEntry(archive, entries[i], &loaded);

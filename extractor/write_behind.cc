@@ -7,6 +7,17 @@
 
 namespace packrift {
 
+namespace {
+
+// Writes |data| into |file| and closes it; false when either failed (a close
+// that fails can lose what the write handed over).
+bool WriteAndClose(platform::File* file, const TBuffer& data) {
+  bool written = data.size() == 0 || file->Write(data.data(), data.size());
+  return file->Close() && written;
+}
+
+}  // namespace
+
 WriteBehind::WriteBehind(unsigned threads, int max_writes, uint64_t max_bytes)
     : max_writes_(max_writes), max_bytes_(max_bytes) {
   entries_.push_back(std::make_unique<Entry>());
@@ -36,14 +47,12 @@ void WriteBehind::Line(std::string text, bool failure) {
 void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data) {
   Entry* entry = entries_.back().get();
   uint64_t size = data.size();
-  std::unique_lock<std::mutex> lock(mutex_);
+  // The writers are made once, in the constructor.
   if (threads_.empty()) {
-    lock.unlock();
-    bool written = data.size() == 0 || file->Write(data.data(), data.size());
-    if (!file->Close()) written = false;
-    if (!written) Line("    write error", true);
+    if (!WriteAndClose(file.get(), data)) Line("    write error", true);
     return;
   }
+  std::unique_lock<std::mutex> lock(mutex_);
   while (pending_writes_ > 0 &&
          (pending_writes_ >= max_writes_ || pending_bytes_ + size > max_bytes_)) {
     done_.wait(lock);
@@ -97,9 +106,7 @@ void WriteBehind::Work() {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
-    bool written = task.data.size() == 0 || task.file->Write(task.data.data(), task.data.size());
-    // A close that fails can lose what the write handed over.
-    if (!task.file->Close()) written = false;
+    bool written = WriteAndClose(task.file.get(), task.data);
     uint64_t size = task.data.size();
     task.data = TBuffer();
     task.file.reset();
