@@ -4,15 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "common/buffer.h"
 #include "common/console.h"
-#include "common/path_text.h"
 #include "common/files.h"
+#include "common/path_text.h"
 #include "common/platform.h"
 #include "common/text.h"
 #include "extractor/script_scan.h"
@@ -140,7 +140,6 @@ class ScriptRows {
       }
     }
     animation_ = list->AddRowSet(animation);
-    has_animation_ = !animation.empty();
   }
 
   // Adds the candidates of one harvested string, in the order of the table.
@@ -156,7 +155,7 @@ class ScriptRows {
         list_->AddRun(offset, text.size() - marker.text.size(), marker_);
       }
     }
-    if (has_animation_) list_->AddRun(offset, text.size(), animation_);
+    if (!animation_heads_.empty()) list_->AddRun(offset, text.size(), animation_);
   }
 
  private:
@@ -169,7 +168,6 @@ class ScriptRows {
   size_t fixed_ = 0;
   size_t marker_ = 0;
   size_t animation_ = 0;
-  bool has_animation_ = false;
 };
 
 }  // namespace
@@ -186,8 +184,7 @@ CandidateList HarvestScriptNames(const std::string& name, const std::string& roo
   std::string prefix = GetDirectoryPrefix(path, root);
   // Looked up before the script is opened: the location file is read even
   // when the script itself cannot be.
-  std::string location =
-      locations != nullptr ? locations->Find(name) : FindGraphicsLocation(name, root);
+  std::string location = GraphicsLocationOf(name, root, locations);
   platform::File file;
   if (!OpenForReading(&file, path)) {
     WriteLine("    warning: cannot open " + ConsoleName(path) + " to generate names");

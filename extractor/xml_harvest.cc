@@ -56,7 +56,7 @@ std::string WithForwardSlashes(std::string text) {
 // What the rules of one harvest share.
 struct Harvest {
   std::string prefix;       // The directory prefix of the harvested file.
-  const std::string* name;        // The harvested file, as handed in, below root.
+  const std::string* name;  // The harvested file, as handed in, below root.
   const std::string* root;
   GraphicsLocations* locations;  // The run's, or null.
   CandidateList* candidates;
@@ -126,9 +126,8 @@ void ApplyLocationRule(const TXmlNode& element, Harvest* harvest) {
 
 void ApplyGraphicRule(const TXmlNode& element, Harvest* harvest) {
   if (!harvest->graphics_location) {
-    harvest->graphics_location = harvest->locations != nullptr
-                                     ? harvest->locations->Find(*harvest->name)
-                                     : FindGraphicsLocation(*harvest->name, *harvest->root);
+    harvest->graphics_location =
+        GraphicsLocationOf(*harvest->name, *harvest->root, harvest->locations);
   }
   const std::string& location = *harvest->graphics_location;
   if (location.empty()) return;
@@ -234,14 +233,19 @@ std::string FindGraphicsLocation(const std::string& name, const std::string& roo
                                : ReadGraphicsLocation(JoinPath(root, location_file));
 }
 
+std::string GraphicsLocationOf(const std::string& name, const std::string& root,
+                               GraphicsLocations* locations) {
+  return locations != nullptr ? locations->Find(name) : FindGraphicsLocation(name, root);
+}
+
 CandidateList HarvestXmlNames(const std::string& name, const std::string& root,
                               GraphicsLocations* locations) {
   CandidateList candidates;
   TNativeXml document;
   std::string path = JoinPath(root, name);
   if (!document.LoadFromFile(path) || document.Root() == nullptr) return candidates;
-  Harvest harvest{GetDirectoryPrefix(path, root), &name, &root, locations, &candidates,
-                  std::nullopt};
+  Harvest harvest{
+      GetDirectoryPrefix(path, root), &name, &root, locations, &candidates, std::nullopt};
   WalkXmlNode(*document.Root(), &harvest);
   return candidates;
 }

@@ -31,6 +31,10 @@ std::string ReadGraphicsLocation(const std::string& location_file);
 // empty when the name has no location file.
 std::string FindGraphicsLocation(const std::string& name, const std::string& root = std::string());
 
+// The same, from |locations| (which must serve the same |root|) when given.
+std::string GraphicsLocationOf(const std::string& name, const std::string& root,
+                               GraphicsLocations* locations);
+
 // The candidate path names that the elements of the XML file |name| below
 // the directory |root| (the current directory when empty) refer to, as
 // paths relative to |root|, where an extraction writes its files. Empty when
