@@ -22,6 +22,17 @@
 bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size, TBuffer* output,
                    size_t output_offset, size_t expected_size);
 
+// Replaces the zlib stream that |data| holds by its |expected_size|
+// inflated bytes, as InflateToSize checks them; on failure returns false and
+// leaves |data| as it was. The inflated bytes are allocated once, and only
+// when the stream reaches the size.
+inline bool InflateInPlace(TBuffer* data, size_t expected_size) {
+  TBuffer inflated;
+  if (!InflateToSize(data->data(), 0, data->size(), &inflated, 0, expected_size)) return false;
+  data->Swap(inflated);
+  return true;
+}
+
 // The name of the backend, for tests and benchmarks: "libdeflate" or "zlib".
 const char* InflateBackendName();
 

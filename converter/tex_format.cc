@@ -119,18 +119,6 @@ bool SaveStreamed(platform::File* file, const std::string& output, const TTEXHea
   return writer.Finish() && streamed;
 }
 
-// Replaces the packed bytes in |data| by the DataSize bytes they inflate to.
-// On failure |data| keeps the packed bytes. The inflated buffer starts empty:
-// InflateToSize sizes it on success, so its bytes are allocated only once,
-// and a size that the stream cannot reach allocates nothing.
-bool InflateData(const TTEXHeader& header, TBuffer* data) {
-  TBuffer inflated;
-  size_t expected = static_cast<uint32_t>(header.DataSize);
-  if (!InflateToSize(data->data(), 0, data->size(), &inflated, 0, expected)) return false;
-  data->Swap(inflated);
-  return true;
-}
-
 }  // namespace
 
 bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
@@ -162,7 +150,9 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data)
     return;
   }
   // The packed bytes go on as pixel data, so a TGA file is still made.
-  if (header.PackedSize != 0 && !InflateData(header, &data->pixels)) data->inflate_failed = true;
+  if (header.PackedSize != 0 &&
+      !InflateInPlace(&data->pixels, static_cast<uint32_t>(header.DataSize)))
+    data->inflate_failed = true;
   SwapRedAndBlue(data->pixels.data(), data->pixels.size());
 }
 

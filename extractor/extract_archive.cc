@@ -176,13 +176,8 @@ TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
     return loaded;
   }
   loaded.status = TLoadedEntry::Status::kReady;
-  if (entry.PackedSize != 0) {
-    TBuffer inflated;
-    if (InflateToSize(loaded.data.data(), 0, loaded.data.size(), &inflated, 0, entry.Size)) {
-      loaded.data.Swap(inflated);
-    } else {
-      loaded.status = TLoadedEntry::Status::kInflateFailed;
-    }
+  if (entry.PackedSize != 0 && !InflateInPlace(&loaded.data, entry.Size)) {
+    loaded.status = TLoadedEntry::Status::kInflateFailed;
   }
   return loaded;
 }
