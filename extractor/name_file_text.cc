@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/utf16.h"
 
 namespace packrift {
 
 namespace {
-
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
 constexpr uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
 constexpr uint8_t kUtf16LittleMark[] = {0xFF, 0xFE};
@@ -21,55 +20,12 @@ bool StartsWith(const uint8_t* bytes, size_t size, const uint8_t* mark, size_t l
   return size >= length && std::memcmp(bytes, mark, length) == 0;
 }
 
-// Appends |code_point| to |out| at |*used| as UTF-8 (one to four bytes).
-void PutUtf8(uint32_t code_point, uint8_t* out, size_t* used) {
-  uint8_t* p = out + *used;
-  if (code_point < 0x80) {
-    p[0] = static_cast<uint8_t>(code_point);
-    *used += 1;
-  } else if (code_point < 0x800) {
-    p[0] = static_cast<uint8_t>(0xC0 | code_point >> 6);
-    p[1] = static_cast<uint8_t>(0x80 | (code_point & 0x3F));
-    *used += 2;
-  } else if (code_point < 0x10000) {
-    p[0] = static_cast<uint8_t>(0xE0 | code_point >> 12);
-    p[1] = static_cast<uint8_t>(0x80 | (code_point >> 6 & 0x3F));
-    p[2] = static_cast<uint8_t>(0x80 | (code_point & 0x3F));
-    *used += 3;
-  } else {
-    p[0] = static_cast<uint8_t>(0xF0 | code_point >> 18);
-    p[1] = static_cast<uint8_t>(0x80 | (code_point >> 12 & 0x3F));
-    p[2] = static_cast<uint8_t>(0x80 | (code_point >> 6 & 0x3F));
-    p[3] = static_cast<uint8_t>(0x80 | (code_point & 0x3F));
-    *used += 4;
-  }
-}
-
 // Converts the UTF-16 code units after the two-byte mark of |bytes| to UTF-8.
 void ConvertUtf16(bool big_endian, TBuffer* bytes) {
-  const uint8_t* in = bytes->data() + 2;
-  size_t units = (bytes->size() - 2) / 2;
-  auto unit = [&](size_t i) -> uint32_t {
-    const uint8_t* p = in + 2 * i;
-    return big_endian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-  };
-  // A unit becomes at most three bytes; a pair of them, four.
+  size_t size = bytes->size() - 2;
   TBuffer out;
-  if (!out.ResizeDiscarding(units * 3)) Fatal("out of memory");
-  size_t used = 0;
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t first = unit(i);
-    uint32_t code_point = first;
-    if (first >= 0xD800 && first <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
-        unit(i + 1) <= 0xDFFF) {
-      code_point = 0x10000 + ((first - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-      ++i;
-    } else if (first >= 0xD800 && first <= 0xDFFF) {
-      code_point = kReplacementCharacter;
-    }
-    PutUtf8(code_point, out.data(), &used);
-  }
-  out.Resize(used);
+  if (!out.ResizeDiscarding(Utf8LimitOfUtf16(size))) Fatal("out of memory");
+  out.Shorten(Utf16ToUtf8(bytes->data() + 2, size, big_endian, out.data()));
   bytes->Swap(out);
 }
 

@@ -14,7 +14,7 @@ namespace packrift {
 // reads it: a UTF-8 byte order mark at the start is dropped; a file that
 // starts with a UTF-16 byte order mark (little- or big-endian, as Windows
 // editors and PowerShell write them) is converted to UTF-8, an unpaired
-// surrogate becoming U+FFFD and an odd last byte dropped; the text ends
+// surrogate and an odd last byte each becoming U+FFFD; the text ends
 // before its first byte 0x1A. Other bytes are kept as they are.
 void DecodeNameFileText(TBuffer* bytes);
 

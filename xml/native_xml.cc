@@ -11,6 +11,7 @@
 #include "common/files.h"
 #include "common/platform.h"
 #include "common/text.h"
+#include "common/utf16.h"
 
 namespace {
 
@@ -39,47 +40,15 @@ bool IsNameChar(char c) {
 }
 
 void AppendUtf8(uint32_t code_point, std::string* out) {
-  if (code_point < 0x80) {
-    out->push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
+  uint8_t bytes[4];
+  out->append(reinterpret_cast<const char*>(bytes), PutUtf8(code_point, bytes));
 }
 
 // ---- Decoding ------------------------------------------------------------
 
 void DecodeUtf16(const uint8_t* data, size_t size, bool little_endian, std::string* out) {
-  out->reserve(size);
-  auto unit_at = [&](size_t i) -> uint32_t {
-    return little_endian ? data[i] | (data[i + 1] << 8) : (data[i] << 8) | data[i + 1];
-  };
-  for (size_t i = 0; i + 1 < size; i += 2) {
-    uint32_t unit = unit_at(i);
-    uint32_t code_point = unit;
-    if (unit >= 0xD800 && unit <= 0xDFFF) {
-      code_point = 0xFFFD;  // A surrogate that is not part of a pair.
-      if (unit <= 0xDBFF && i + 3 < size) {
-        uint32_t low = unit_at(i + 2);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          code_point = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          i += 2;
-        }
-      }
-    }
-    AppendUtf8(code_point, out);
-  }
-  // An odd last byte is half a code unit: invalid, like a lone surrogate.
-  if (size % 2 != 0) AppendUtf8(0xFFFD, out);
+  out->resize(Utf8LimitOfUtf16(size));
+  out->resize(Utf16ToUtf8(data, size, !little_endian, reinterpret_cast<uint8_t*>(out->data())));
 }
 
 // The code points of windows-1252 bytes 0x80 to 0x9F. The five bytes the

@@ -86,6 +86,7 @@ def utf16(text, big_endian=False):
 
 
 CAFE = "café/menü.txt"  # Read from UTF-16 as UTF-8 bytes.
+REPLACED = "\ufffd".encode("utf-8")  # What UTF-16 that is no text becomes.
 
 ENCODING_CASES = [
     names_case("UTF-8 byte order mark skipped", b"\xef\xbb\xbf" + name_file_bytes(THREE),
@@ -100,6 +101,12 @@ ENCODING_CASES = [
                [named(CAFE.encode("utf-8"))], only="posix"),
     names_case("0x1A in UTF-16 ends the text", utf16("a.txt\n\x1ab.txt\n"),
                [named("a.txt"), unnamed("b.txt")]),
+    # An odd last byte is half a code unit: U+FFFD, as a lone surrogate is.
+    names_case("UTF-16 with an odd last byte", utf16("a.txt\nb.txt", True) + b"\x00",
+               [named("a.txt"), named(b"b.txt" + REPLACED),
+                unnamed("b.txt")]),
+    names_case("UTF-16 with an odd byte after the last line", utf16("a.txt\n") + b"x",
+               [named("a.txt"), named(REPLACED), unnamed("")]),
 ]
 
 
