@@ -54,7 +54,9 @@ TEST(NameFileText, Decoding) {
       {std::string("\xFF\xFE\xE9\x00\xAC\x20\x3D\xD8\x00\xDE\x3D\xD8\x0A\x00", 14),
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD\n"},
       {std::string("\xFE\xFF\x00\x61\xDC\x00", 6), "a\xEF\xBF\xBD"},
-      {std::string("\xFF\xFE\x61\x00\x62", 5), "a"},  // The odd last byte.
+      // The odd last byte, half a code unit, as a lone surrogate is.
+      {std::string("\xFF\xFE\x61\x00\x62", 5), "a\xEF\xBF\xBD"},
+      {std::string("\xFE\xFF\x00\x61\x00\x0A\x62", 7), "a\n\xEF\xBF\xBD"},
       {"\xFF\xFE", ""},
       {"a.xml\n\x1A" "b.xml\n", "a.xml\n"},
       {Utf16("a\n\x1A" "b\n", false), "a\n"},

@@ -101,18 +101,35 @@ ENCODING_CASES = [
                [named(CAFE.encode("utf-8"))], only="posix"),
     names_case("0x1A in UTF-16 ends the text", utf16("a.txt\n\x1ab.txt\n"),
                [named("a.txt"), unnamed("b.txt")]),
-    # An odd last byte is half a code unit: U+FFFD, as a lone surrogate is.
-    names_case("UTF-16 with an odd last byte", utf16("a.txt\nb.txt", True) + b"\x00",
-               [named("a.txt"), named(b"b.txt" + REPLACED),
-                unnamed("b.txt")]),
-    names_case("UTF-16 with an odd byte after the last line", utf16("a.txt\n") + b"x",
-               [named("a.txt"), named(REPLACED), unnamed("")]),
 ]
 
 
 @pytest.mark.parametrize("case", [c.param() for c in ENCODING_CASES])
 def test_name_file_encodings(packrift, workdir, case):
     run_case(packrift, workdir, case)
+
+
+# An odd last byte of a UTF-16 name file is half a code unit: it becomes
+# U+FFFD, as a lone surrogate does, and ends the last line. Listed, so that
+# the names show as the name list holds them in both builds, whatever a file
+# system makes of such a name: (name file, a name it holds, one it does not).
+ODD_BYTE_CASES = [
+    pytest.param(utf16("a.txt\nb.txt", True) + b"\x00", b"b.txt" + REPLACED, b"b.txt",
+                 id="big-endian, at the end of a line"),
+    pytest.param(utf16("a.txt\n") + b"x", REPLACED, b"", id="little-endian, after the last line"),
+    pytest.param(utf16("a.txt\r\n") + b"\r", REPLACED, b"\r", id="a CR as the odd byte"),
+]
+
+
+@pytest.mark.parametrize("name_file, named_line, unnamed_line", ODD_BYTE_CASES)
+def test_utf16_odd_last_byte(packrift, workdir, name_file, named_line, unnamed_line):
+    entries = [Entry(b"1", hash=hash_name(line)) for line in (b"a.txt", named_line, unnamed_line)]
+    (workdir / "x.vt7a").write_bytes(vt7a(entries))
+    (workdir / "n.txt").write_bytes(name_file)
+    result = packrift.run(["x.vt7a", "/names=n.txt", "/list"], cwd=workdir)
+    listed = [b"  %08X 1 - %s" % (entry.hash_value, name) for entry, name in
+              zip(entries, (b"a.txt", named_line, fallback_name("x.vt7a", entries[2].hash_value)))]
+    assert (result.stdout, result.code) == (printed(b"x.vt7a", *listed), 0)
 
 
 SEVERAL_FILES_CASES = [
