@@ -75,7 +75,7 @@ else()
   set(CPACK_PACKAGE_FILE_NAME
       ${PG_PACKAGE_NAME}-${PG_PACKAGE_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 
-  # Debian: the dependencies (libdeflate, the C and C++ runtimes) come from
+  # Debian: the dependencies (zlib, the C and C++ runtimes) come from
   # the programs' own shared-library needs through dpkg-shlibdeps.
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

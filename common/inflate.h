@@ -1,7 +1,11 @@
-// inflate.h: InflateToSize, the one inflation routine of both programs.
+// inflate.h: InflateToSize, the one whole-buffer inflation routine of both
+// programs.
 //
-// Two backends define it: inflate_libdeflate.cc (whole-buffer libdeflate)
-// and inflate_zlib.cc (zlib's inflate stream). The build links one.
+// It inflates with zlib in every build, as the streamed inflation of
+// inflate_stream.h does, so that the same bytes get the same verdict in
+// every build, held whole or streamed: a faster decoder that reads a few
+// damaged streams zlib refuses would let one build pass what another
+// rejects.
 #ifndef COMMON_INFLATE_H_
 #define COMMON_INFLATE_H_
 
@@ -32,8 +36,5 @@ inline bool InflateInPlace(TBuffer* data, size_t expected_size) {
   data->Swap(inflated);
   return true;
 }
-
-// The name of the backend, for tests and benchmarks: "libdeflate" or "zlib".
-const char* InflateBackendName();
 
 #endif  // COMMON_INFLATE_H_

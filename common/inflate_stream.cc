@@ -3,8 +3,6 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
-
 #include "common/buffer.h"
 #include "common/inflate_common.h"
 
@@ -106,11 +104,6 @@ uint64_t ParseWholeDataLimit(const char* value) {
     if (*c < '0' || *c > '9' || limit > (UINT64_MAX - 9) / 10) return kWholeDataLimit;
     limit = limit * 10 + static_cast<uint64_t>(*c - '0');
   }
-  return limit;
-}
-
-uint64_t WholeDataLimit() {
-  static const uint64_t limit = ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable));
   return limit;
 }
 

@@ -18,16 +18,13 @@ constexpr uint64_t kWholeDataLimit = 16 << 20;
 
 // The environment variable that lowers (or raises) the limit: a decimal
 // number of bytes, 0 streaming everything. A test knob, so that the
-// streamed paths can be run on small inputs.
+// streamed paths can be run on small inputs. Each program's driver reads it
+// once and hands the limit to what it runs.
 constexpr char kWholeDataLimitVariable[] = "PG_STREAM_THRESHOLD";
 
-// The limit in force: the variable's value when it holds a decimal number,
-// else kWholeDataLimit. Read once per process.
-uint64_t WholeDataLimit();
-
-// The limit that the text |value| of the variable asks for, or
-// kWholeDataLimit when it is no decimal number (or one beyond 64 bits).
-// Exposed for tests.
+// The limit that the text |value| of the variable asks for (null when it is
+// not set), or kWholeDataLimit when it is no decimal number (or one beyond
+// 64 bits).
 uint64_t ParseWholeDataLimit(const char* value);
 
 // Bytes per piece read and per piece handed on; a multiple of 4, so that

@@ -1,10 +1,6 @@
-// Built once against each InflateToSize backend.
-//
-// Where zlib accepts a stream both backends must give its answer. Where zlib
-// refuses one, libdeflate may still decode it; the check value has to match
-// and the length has to be exact all the same, so what it accepts is the
-// data the stream's own check value vouches for. Those streams pin each
-// backend's answer, so that a change in either shows.
+// InflateToSize, and beside it, on the streams where decoders part ways,
+// InflateStreamed: data held whole and data streamed in pieces get the one
+// verdict, zlib's.
 #include "common/inflate.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/inflate_stream.h"
 #include "tests/deflate_writer.h"
 #include "tests/zlib_stream.h"
 
@@ -36,7 +33,41 @@ bool Inflate(const std::string& stream, size_t expected, std::string* out) {
   return ok;
 }
 
-bool IsLibdeflate() { return std::string(InflateBackendName()) == "libdeflate"; }
+// Hands out |data| in the pieces asked for.
+class StringSource : public TByteSource {
+ public:
+  explicit StringSource(const std::string& data) : data_(data) {}
+  bool Read(uint8_t* out, size_t size) override {
+    if (size > data_.size() - position_) return false;
+    std::memcpy(out, data_.data() + position_, size);
+    position_ += size;
+    return true;
+  }
+
+ private:
+  const std::string& data_;
+  size_t position_ = 0;
+};
+
+// Keeps what it is handed.
+class StringSink : public TByteSink {
+ public:
+  bool Write(uint8_t* data, size_t size) override {
+    text.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  std::string text;
+};
+
+// Inflates |stream| in pieces, as data too large to hold are; true when it
+// gives exactly |expected| bytes, which are then in |*out|.
+bool InflateInPieces(const std::string& stream, size_t expected, std::string* out) {
+  StringSource source(stream);
+  StringSink sink;
+  bool ok = InflateStreamed(&source, stream.size(), &sink, expected) == TStreamStatus::kDone;
+  *out = ok ? sink.text : std::string();
+  return ok;
+}
 
 // What a hand-written block holds: |text| as literals, then, where
 // |length_symbol| is not 0, a match of that length symbol (no extra bits)
@@ -109,7 +140,7 @@ TEST(InflateToSize, ExactLengthSucceeds) {
   std::string data(100000, 'a');
   for (size_t i = 0; i < data.size(); i += 7) data[i] = static_cast<char>(i);
   std::string out;
-  EXPECT_TRUE(Inflate(Compress(data), data.size(), &out)) << InflateBackendName();
+  EXPECT_TRUE(Inflate(Compress(data), data.size(), &out));
   EXPECT_EQ(data, out);
 }
 
@@ -172,11 +203,12 @@ TEST(InflateToSize, ImpossibleSizeFailsWithoutAllocating) {
   EXPECT_EQ(0u, empty.size());
 }
 
-// The streams that libdeflate reads and zlib refuses, each beside a twin
-// that both read, so that the one difference is the row's point. Every
-// stream carries the Adler-32 of |data|: a backend that accepts it gives
-// exactly |data|, and none accepts another length or a changed check value.
-TEST(InflateToSize, WhereTheBackendsDiffer) {
+// The streams that a lenient decoder reads and zlib refuses, each beside a
+// twin that zlib reads, so that the one difference is the row's point.
+// Every stream carries the Adler-32 of |data|, so a decoder that reads the
+// damaged code as the comment says gets data that the check value vouches
+// for; the programs still refuse them, as zlib does, held whole or streamed.
+TEST(InflateToSize, OneVerdictWhereDecodersDiffer) {
   // "ab", then length 3 at distance 2 (distance symbol 1, codeword "1").
   const Body kAbab = {"ab", 257, 1, 1};
   const std::string kA259 = std::string(259, 'a');
@@ -184,68 +216,73 @@ TEST(InflateToSize, WhereTheBackendsDiffer) {
     const char* what;
     std::string deflate;
     std::string data;
-    bool zlib;
-    bool libdeflate;
+    bool accepted;
   } rows[] = {
       // Symbols 286 and 287 have a fixed codeword but stand for no length
-      // (zlib: "invalid literal/length code"); libdeflate takes them for
+      // ("invalid literal/length code"); a lenient decoder takes them for
       // 258, as symbol 285.
-      {"length symbol 285", FixedBlock({"a", 285, 0, 5}), kA259, true, true},
-      {"length symbol 286", FixedBlock({"a", 286, 0, 5}), kA259, false, true},
-      {"length symbol 287", FixedBlock({"a", 287, 0, 5}), kA259, false, true},
+      {"length symbol 285", FixedBlock({"a", 285, 0, 5}), kA259, true},
+      {"length symbol 286", FixedBlock({"a", 286, 0, 5}), kA259, false},
+      {"length symbol 287", FixedBlock({"a", 287, 0, 5}), kA259, false},
       // HLIT and HDIST can declare 288 and 32 code lengths; zlib takes at
       // most 286 and 30, the symbols that have a meaning ("too many length
       // or distance symbols").
-      {"HLIT of 286 codes", DynamicBlock({286, {1, 1}}, kAbab), "ababa", true, true},
-      {"HLIT of 288 codes", DynamicBlock({288, {1, 1}}, kAbab), "ababa", false, true},
-      {"HDIST of 30 codes", DynamicBlock({258, TwoDistances(30)}, kAbab), "ababa", true, true},
-      {"HDIST of 32 codes", DynamicBlock({258, TwoDistances(32)}, kAbab), "ababa", false, true},
+      {"HLIT of 286 codes", DynamicBlock({286, {1, 1}}, kAbab), "ababa", true},
+      {"HLIT of 288 codes", DynamicBlock({288, {1, 1}}, kAbab), "ababa", false},
+      {"HDIST of 30 codes", DynamicBlock({258, TwoDistances(30)}, kAbab), "ababa", true},
+      {"HDIST of 32 codes", DynamicBlock({258, TwoDistances(32)}, kAbab), "ababa", false},
       // A repeat may not run past the code lengths that HLIT and HDIST
-      // declare (zlib: "invalid bit length repeat"); libdeflate drops the
+      // declare ("invalid bit length repeat"); a lenient decoder drops the
       // surplus.
       {"zero repeat up to the declared count", DynamicBlock({258, {1, 1, 0, 0, 0}, 3, 0}, kAbab),
-       "ababa", true, true},
+       "ababa", true},
       {"zero repeat past the declared count", DynamicBlock({258, {1, 1, 0, 0}, 3, 1}, kAbab),
-       "ababa", false, true},
-      // A distance code without codewords (zlib: "invalid distance code"
-      // at the first match); libdeflate reads any one bit as distance
+       "ababa", false},
+      // A distance code without codewords ("invalid distance code" at the
+      // first match); a lenient decoder reads any one bit as distance
       // symbol 0, distance 1.
-      {"no distance codes, no match", DynamicBlock({258, {0}}, {"aaa", 0, 0, 0}), "aaa", true,
-       true},
-      {"match against no distance codes", DynamicBlock({258, {0}}, {"a", 257, 0, 1}), "aaaa", false,
-       true},
-      // A distance code of one codeword, "0" (zlib: "invalid distance code"
-      // for "1"); libdeflate reads "1" as the same symbol.
+      {"no distance codes, no match", DynamicBlock({258, {0}}, {"aaa", 0, 0, 0}), "aaa", true},
+      {"match against no distance codes", DynamicBlock({258, {0}}, {"a", 257, 0, 1}), "aaaa",
+       false},
+      // A distance code of one codeword, "0" ("invalid distance code" for
+      // "1"); a lenient decoder reads "1" as the same symbol.
       {"match with the one distance codeword", DynamicBlock({258, {1}}, {"a", 257, 0, 1}), "aaaa",
-       true, true},
+       true},
       {"match with the missing second codeword", DynamicBlock({258, {1}}, {"a", 257, 1, 1}), "aaaa",
-       false, true},
+       false},
   };
   for (const Row& row : rows) {
     const std::string stream = test::ZlibStreamOf(row.deflate, row.data);
-    const bool expected = IsLibdeflate() ? row.libdeflate : row.zlib;
     std::string out;
-    EXPECT_EQ(expected, Inflate(stream, row.data.size(), &out)) << row.what;
-    EXPECT_EQ(expected ? row.data : std::string(row.data.size(), '#'), out) << row.what;
-    for (size_t wrong : {row.data.size() - 1, row.data.size() + 1}) {
-      EXPECT_FALSE(Inflate(stream, wrong, &out)) << row.what << ", length " << wrong;
-    }
+    EXPECT_EQ(row.accepted, Inflate(stream, row.data.size(), &out)) << row.what;
+    EXPECT_EQ(row.accepted ? row.data : std::string(row.data.size(), '#'), out) << row.what;
+    EXPECT_EQ(row.accepted, InflateInPieces(stream, row.data.size(), &out)) << row.what;
+    EXPECT_EQ(row.accepted ? row.data : std::string(), out) << row.what << ", streamed";
     std::string bad_check = stream;
     bad_check.back() = static_cast<char>(bad_check.back() ^ 1);
+    for (size_t wrong : {row.data.size() - 1, row.data.size() + 1}) {
+      EXPECT_FALSE(Inflate(stream, wrong, &out)) << row.what << ", length " << wrong;
+      EXPECT_FALSE(InflateInPieces(stream, wrong, &out)) << row.what << ", streamed " << wrong;
+    }
     EXPECT_FALSE(Inflate(bad_check, row.data.size(), &out)) << row.what << ", check value";
+    EXPECT_FALSE(InflateInPieces(bad_check, row.data.size(), &out)) << row.what << ", streamed";
   }
 }
 
 // What the archive fuzz target found: zlib's own stream of "packed " x 40
 // with one byte changed, so that a length symbol 285 became 286. The check
 // value still matches, because a decoder that takes 286 for 258 rebuilds
-// the data.
+// the data; refused all the same, held and streamed.
 TEST(InflateToSize, MutatedStreamFromTheArchiveTarget) {
   const std::string stream(
       "\x78\x9c\x2b\x48\x4c\xce\x4e\x4d\x51\x28\x18\xa3\x50\x29\x00\xba\x31\x65\x41", 19);
   std::string out;
-  EXPECT_EQ(IsLibdeflate(), Inflate(stream, 280, &out)) << InflateBackendName();
+  EXPECT_FALSE(Inflate(stream, 280, &out));
+  EXPECT_EQ(std::string(280, '#'), out);
+  EXPECT_FALSE(InflateInPieces(stream, 280, &out));
+  // The control: an unchanged stream of the same data is read.
   std::string packed;
   for (int i = 0; i < 40; ++i) packed += "packed ";
-  EXPECT_EQ(IsLibdeflate() ? packed : std::string(280, '#'), out);
+  EXPECT_TRUE(Inflate(Compress(packed), 280, &out));
+  EXPECT_EQ(packed, out);
 }

@@ -41,9 +41,9 @@ std::vector<bool> ReadInTurn(const std::vector<std::string>& names) {
 
 void ConvertPattern(const std::string& pattern, const TConversionRun& run, unsigned workers) {
   TWalkStages<TLoadedTEX> stages;
-  stages.load = [](platform::File* file, TLoadedTEX* loaded) {
+  stages.load = [&run](platform::File* file, TLoadedTEX* loaded) {
     if (!ReadTEXHeader(file, &loaded->header)) return false;
-    LoadTEXData(file, loaded->header, &loaded->data);
+    LoadTEXData(file, loaded->header, run.WholeDataLimit, &loaded->data);
     return true;
   };
   stages.use = [&run](platform::File* file, const std::string& name, TLoadedTEX* loaded) {

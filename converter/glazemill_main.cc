@@ -7,11 +7,13 @@
 // lines and TGA files come out in the walk's order. The exit code is 0 when
 // every file was converted, 1 when a failure line was printed, 2 after a
 // usage error or a fatal end.
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/inflate_stream.h"
 #include "common/path_text.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
@@ -35,6 +37,7 @@ void Run(const TParamRec& params) {
   run.OutputRoot = params.OutputDirectory;
   run.KeepExisting = params.KeepExisting;
   run.Written = &written;
+  run.WholeDataLimit = ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable));
   if (!run.OutputRoot.empty()) {
     DirectoryCache directories;
     directories.MakeDirectories(JoinPath(run.OutputRoot, ""));

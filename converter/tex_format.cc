@@ -64,9 +64,9 @@ bool ReadData(platform::File* file, const TTEXHeader& header, TBuffer* data) {
 }
 
 // Whether the stored and the inflated data together are too large to hold.
-bool TooLargeToHold(const TTEXHeader& header) {
+bool TooLargeToHold(const TTEXHeader& header, uint64_t whole_data_limit) {
   uint64_t inflated = header.PackedSize != 0 ? static_cast<uint32_t>(header.DataSize) : 0;
-  return StoredLength(header) + inflated > WholeDataLimit();
+  return StoredLength(header) + inflated > whole_data_limit;
 }
 
 // Turns every piece into TGA pixels on its way into the TGA file. Pieces
@@ -135,12 +135,13 @@ bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
   return std::memcmp(header->Magic, "RTEX", sizeof(header->Magic)) == 0;
 }
 
-void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data) {
+void LoadTEXData(platform::File* file, const TTEXHeader& header, uint64_t whole_data_limit,
+                 TTEXData* data) {
   if (!FileHoldsData(file, header)) {
     data->read_failed = true;
     return;
   }
-  if (TooLargeToHold(header)) {
+  if (TooLargeToHold(header, whole_data_limit)) {
     data->streamed = true;
     CheckStreamedData(file, header, data);
     return;

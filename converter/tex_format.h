@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "common/buffer.h"
+#include "common/inflate_stream.h"
 #include "common/platform.h"
 
 namespace glazemill {
@@ -47,6 +48,9 @@ struct TConversionRun {
   // The TGA names written so far, as the file system compares names, so
   // that a second input of the same name does not overwrite the first.
   std::unordered_set<std::string>* Written = nullptr;
+  // Pixel data of more stored and inflated bytes than this are streamed
+  // through pieces, not held whole.
+  uint64_t WholeDataLimit = kWholeDataLimit;
 };
 
 // The part of one conversion that needs nothing but the TEX file's own
@@ -54,16 +58,19 @@ struct TConversionRun {
 struct TTEXData {
   bool read_failed = false;     // The data cannot be read in full: no TGA.
   bool inflate_failed = false;  // The packed bytes are converted instead.
-  // Too large to hold whole (more than WholeDataLimit() stored and inflated
-  // bytes): the data were read and inflated only to find the two failures
+  // Too large to hold whole (more than the run's WholeDataLimit stored and
+  // inflated bytes): the data were read and inflated only to find the two failures
   // above, and are read again from the file, in pieces, when saved.
   bool streamed = false;
   TBuffer pixels;  // The TGA's pixels, when held whole.
 };
 
 // Reads the data of |file|, whose header is |header|, into |data|, inflates
-// and swaps them. Prints nothing; reads the file at offsets of its own.
-void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data);
+// and swaps them; data of more than |whole_data_limit| stored and inflated
+// bytes are only checked, to be streamed when saved. Prints nothing; reads
+// the file at offsets of its own.
+void LoadTEXData(platform::File* file, const TTEXHeader& header, uint64_t whole_data_limit,
+                 TTEXData* data);
 
 // Converting one TEX file is LoadTEXData, then SaveTEX.
 //

@@ -33,8 +33,8 @@ namespace {
 
 // How far the workers read and inflate ahead of the entry being written:
 // a few entries per worker, and at most this many bytes of stored and
-// inflated data held together. Entries larger than WholeDataLimit() are not
-// held but streamed, so they count as their pieces.
+// inflated data held together. Entries larger than the run's WholeDataLimit
+// are not held but streamed, so they count as their pieces.
 constexpr size_t kWindowEntriesPerWorker = 4;
 constexpr uint64_t kWindowBytes = 48 << 20;
 
@@ -69,11 +69,13 @@ uint64_t WholeBytes(const TDirEntry& entry) {
   return StoredLength(entry) + (entry.PackedSize != 0 ? entry.Size : 0);
 }
 
-bool TooLargeToHold(const TDirEntry& entry) { return WholeBytes(entry) > WholeDataLimit(); }
+bool TooLargeToHold(const TDirEntry& entry, const TExtractionRun& run) {
+  return WholeBytes(entry) > run.WholeDataLimit;
+}
 
 // The bytes an entry holds while it is in the window.
-uint64_t HeldBytes(const TDirEntry& entry) {
-  return TooLargeToHold(entry) ? 2 * kStreamPieceSize : WholeBytes(entry);
+uint64_t HeldBytes(const TDirEntry& entry, const TExtractionRun& run) {
+  return TooLargeToHold(entry, run) ? 2 * kStreamPieceSize : WholeBytes(entry);
 }
 
 // The archive of the entries being extracted, shared by every stage.
@@ -167,7 +169,7 @@ TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
     loaded.status = TLoadedEntry::Status::kReadError;
     return loaded;
   }
-  if (TooLargeToHold(entry)) {
+  if (TooLargeToHold(entry, archive.run)) {
     CheckStreamed(archive, entry, &loaded);
     return loaded;
   }
@@ -323,7 +325,7 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
   unsigned loaders = workers - writers;
   TPipelineWindow window{kWindowEntriesPerWorker * (loaders + 1), kWindowBytes};
   RunOrdered<TLoadedEntry>(
-      entries.size(), loaders, window, [&entries](size_t i) { return HeldBytes(entries[i]); },
+      entries.size(), loaders, window, [&entries, &run](size_t i) { return HeldBytes(entries[i], run); },
       [&](size_t i) { return LoadEntry(archive, entries[i]); },
       [&](size_t i, TLoadedEntry&& loaded) {
         OutputEntry(archive, entries[i], &loaded);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/inflate_stream.h"
 #include "common/platform.h"
 #include "extractor/archive_header.h"
 #include "extractor/graphics_locations.h"
@@ -39,6 +40,9 @@ struct TExtractionRun {
   // Threads that read and inflate entries ahead of the one being written;
   // 0: every entry is done on the calling thread.
   unsigned Workers = 0;
+  // An entry of more stored and inflated bytes than this is streamed
+  // through pieces, not held whole.
+  uint64_t WholeDataLimit = kWholeDataLimit;
 };
 
 // Works through every entry of the archive open in |file|, standing at its

@@ -1,10 +1,12 @@
 // packrift_main.cc: the run driver of Packrift.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/inflate_stream.h"
 #include "common/path_text.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
@@ -63,6 +65,7 @@ void Run(const TParamRec& params) {
   run.Directories = &directories;
   run.Locations = params.GenerateNames ? &locations : nullptr;
   run.Workers = threads - 1;
+  run.WholeDataLimit = ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable));
   for (const std::string& pattern : params.Files) {
     WalkPattern(pattern, kNotValidArchiveLine,
                 [&run, &output](platform::File* file, const std::string& name) {

@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$PG_ROOT"
 
-pg_install demo cmake ninja-build g++ zlib1g-dev libdeflate-dev python3
+pg_install demo cmake ninja-build g++ zlib1g-dev python3
 
 echo "== building"
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF >/dev/null

@@ -42,8 +42,7 @@ ninja -C "$BUILD" fuzz || exit 1
 /usr/bin/python3 tests/fuzz/make_seeds.py "$BUILD/seeds" || exit 1
 mkdir -p "$BUILD/logs"
 # Target, the target of targets.txt it comes from (whose seeds it starts
-# from), longest input, dictionary: the build lists what targets.txt names,
-# an inflate target once per backend it made.
+# from), longest input, dictionary: the build lists what targets.txt names.
 mapfile -t TARGETS <"$BUILD/fuzz_targets.txt" || exit 1
 
 # run_target NAME ORIGIN MAX_LEN DICT: one libFuzzer run; its exit code is

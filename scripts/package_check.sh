@@ -6,8 +6,8 @@
 #   build/windows  32-bit Windows: a .zip
 # (PG_NATIVE_BUILD and PG_WINDOWS_BUILD name other trees.) Each tree is
 # brought up to date and packed with cpack into build/packages. Then:
-#   .deb     its control fields, dependencies (libdeflate, as the programs
-#            link it), the exact file list (dpkg-deb -c); unpacked into a
+#   .deb     its control fields, dependencies (zlib, as the programs link
+#            it), the exact file list (dpkg-deb -c); unpacked into a
 #            scratch root (dpkg -x, nothing is installed on the system) the
 #            programs and their lower-case links print their /info banners,
 #            and `man -l` renders both pages without warnings
@@ -189,8 +189,8 @@ check_deb() {
     done
   done
   [[ $covered == yes ]] && pass "Depends covers every shared library that the programs load"
-  check "links libdeflate dynamically and depends on libdeflate0" \
-    bash -c "ldd '$root/usr/bin/Packrift' | grep -q libdeflate && [[ '$depends' == *libdeflate0* ]]"
+  check "links zlib dynamically and depends on zlib1g" \
+    bash -c "ldd '$root/usr/bin/Packrift' | grep -q libz.so && [[ '$depends' == *zlib1g* ]]"
 
   local name banner
   for name in packrift.1 glazemill.1; do

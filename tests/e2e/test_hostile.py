@@ -331,7 +331,7 @@ def test_name_file_crafted_to_collide_in_the_index_ends(packrift, workdir):
     assert (workdir / "named.txt").read_bytes() == b"named"
 
 
-# --- Streams the two builds once read differently ----------------------------
+# --- Streams that lenient decoders read ---------------------------------------
 
 # A fixed-Huffman block whose length symbol is 286: it has a code but stands
 # for no length, and zlib refuses it; a decoder that reads it as 258 gets
@@ -339,27 +339,32 @@ def test_name_file_crafted_to_collide_in_the_index_ends(packrift, workdir):
 INVALID_LENGTH_SYMBOL = bytes.fromhex("78014b1c0300d9a86224")
 
 
-def test_invalid_length_symbol(packrift, glazemill, workdir):
-    # Length symbol 286 has a fixed code but no length. The Windows build's
-    # zlib refuses it; the native build's libdeflate reads it as 258, and the
-    # stream's check value then vouches for the data: both are safe answers.
-    accepted = not packrift.is_windows
+# Held whole (the default limit) and streamed in pieces (every entry).
+@pytest.mark.parametrize("env", [pytest.param({}, id="held"),
+                                 pytest.param({"PG_STREAM_THRESHOLD": "0"}, id="streamed")])
+def test_invalid_length_symbol(packrift, glazemill, workdir, env):
+    # Length symbol 286 has a fixed code but no length. Every build refuses
+    # it, as zlib does, held whole or streamed, though the stream's check
+    # value would vouch for what a lenient decoder makes of it.
     entry = Entry(name="a.bin", stored=INVALID_LENGTH_SYMBOL, packed=True, size=259,
                   packed_size=len(INVALID_LENGTH_SYMBOL))
-    lines = [b"x.vt7a", progress(entry, "a.bin")] + ([] if accepted else [b"    decompression error"])
-    run_case(packrift, workdir, Case(
-        "", ["x.vt7a", "/names=n.txt"], printed(*lines),
-        {"x.vt7a": vt7a([entry]), "n.txt": name_file_bytes(["a.bin"])},
-        {"a.bin": b"a" * 259 if accepted else INVALID_LENGTH_SYMBOL}))
+    (workdir / "x.vt7a").write_bytes(vt7a([entry]))
+    (workdir / "n.txt").write_bytes(name_file_bytes(["a.bin"]))
+    lines = printed(b"x.vt7a", progress(entry, "a.bin"), b"    decompression error")
+    result = packrift.run(["x.vt7a", "/names=n.txt", "/test"], cwd=workdir, env=env)
+    assert (result.stdout, result.code) == (lines, 1)
+    assert not (workdir / "a.bin").exists()
+    result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir, env=env)
+    assert (result.stdout, result.code) == (lines, 1)
+    assert (workdir / "a.bin").read_bytes() == INVALID_LENGTH_SYMBOL
 
     (workdir / "t.tex").write_bytes(tex(b"a" * 259, 1, 1, depth=4, packed=True, data_size=259,
                                         stored=INVALID_LENGTH_SYMBOL,
                                         packed_size=len(INVALID_LENGTH_SYMBOL)))
-    result = glazemill.run(["t.tex"], cwd=workdir)
+    result = glazemill.run(["t.tex"], cwd=workdir, env=env)
     warning = b" warning: processing 259 bytes of image data, expected 4"
-    assert result.stdout == printed(b"t.tex", warning,
-                                 *([] if accepted else [b"  decompression error"]))
-    # The 1 x 1 image is the first group of what was kept, red and blue exchanged.
-    first = b"aaaa" if accepted else INVALID_LENGTH_SYMBOL
+    assert (result.stdout, result.code) == (printed(b"t.tex", warning, b"  decompression error"), 1)
+    # The 1 x 1 image is the first group of the packed bytes, red and blue exchanged.
+    first = INVALID_LENGTH_SYMBOL
     assert (workdir / "t.tex.tga").read_bytes()[18:22] == bytes([first[2], first[1], first[0],
                                                                    first[3]])

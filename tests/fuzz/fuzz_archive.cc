@@ -1,6 +1,7 @@
 // fuzz_archive.cc: the archive header, the directory and the extraction of
 // every entry, run as Packrift's driver runs them (with worker threads), on
-// hostile input.
+// hostile input: once with the entries held whole, once with every entry
+// streamed through pieces, as entries too large to hold are.
 //
 // Input: one flags byte, a 16-bit little-endian length N, N bytes of name
 // file, and the rest is the archive. Flags:
@@ -8,7 +9,7 @@
 //   8  aim the directory's hashes at name-file lines (Hash % line count), so
 //      that named entries, hostile names included, are the common case
 //
-// Checked for every input, beyond "no crash": the console lines are exactly
+// Checked for every input and both runs, beyond "no crash": the console lines are exactly
 // those an independent reading of the archive predicts; every output file
 // holds the stored bytes, or their inflation by zlib itself; no file is
 // created or opened for writing outside the work directory; nothing is left
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/inflate_stream.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
 #include "extractor/archive_header.h"
@@ -185,7 +187,7 @@ void CheckEntries(const std::string& archive, const Layout& layout, uint8_t flag
     std::string content = archive.substr(entry.offset, length);
     if (entry.packed != 0) {
       std::string inflated;
-      if (reference::InflateAsBackend(reinterpret_cast<const uint8_t*>(content.data()),
+      if (reference::Inflate(reinterpret_cast<const uint8_t*>(content.data()),
                                       content.size(), entry.size, &inflated)) {
         content = std::move(inflated);
       } else {
@@ -269,7 +271,8 @@ void CheckRun(const std::string& archive_path, const std::string& archive, uint8
   CheckRefusals(refused);
 }
 
-void Run(const std::string& archive_path, const std::string& names_path, uint8_t flags) {
+void Run(const std::string& archive_path, const std::string& names_path, uint8_t flags,
+         uint64_t whole_data_limit) {
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
   std::unique_ptr<TNameList> names;
   if (flags & kUseNames) {
@@ -286,6 +289,7 @@ void Run(const std::string& archive_path, const std::string& names_path, uint8_t
   run.Output = (flags & kGenerateNames) ? &output : nullptr;
   run.Directories = &directories;
   run.Workers = kWorkers;
+  run.WholeDataLimit = whole_data_limit;
   WalkPattern(archive_path, kInvalidLine, [&run](platform::File* file, const std::string& name) {
     TArchiveHeader header;
     if (!ReadArchiveHeader(file, &header)) return false;
@@ -316,18 +320,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & kAimHashes) AimHashes(name_lines, &archive);
 
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
-  std::string archive_path = sandbox.WriteInput(kArchiveName, archive);
-  // After a UTF-8 byte order mark, which the loader drops, so that the name
-  // file holds exactly the lines of |names_text|, however that begins.
-  std::string names_path = sandbox.WriteInput("names.txt", "\xEF\xBB\xBF" + names_text);
-  g_console.clear();
-  {
-    fuzz::Watch watch;
-    Run(archive_path, names_path, flags);
-    watch.Check();
-    CheckRun(archive_path, archive, flags, name_lines);
+  // Held whole as in most runs, then every entry streamed (the limit 0).
+  for (uint64_t whole_data_limit : {kWholeDataLimit, uint64_t{0}}) {
+    std::string archive_path = sandbox.WriteInput(kArchiveName, archive);
+    // After a UTF-8 byte order mark, which the loader drops, so that the
+    // name file holds exactly the lines of |names_text|, however that begins.
+    std::string names_path = sandbox.WriteInput("names.txt", "\xEF\xBB\xBF" + names_text);
+    g_console.clear();
+    {
+      fuzz::Watch watch;
+      Run(archive_path, names_path, flags, whole_data_limit);
+      watch.Check();
+      CheckRun(archive_path, archive, flags, name_lines);
+    }
+    sandbox.RemoveFiles();
   }
-  sandbox.RemoveFiles();
   return 0;
 }
 

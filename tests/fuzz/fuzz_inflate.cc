@@ -1,18 +1,21 @@
-// fuzz_inflate.cc: InflateToSize, once per backend (fuzz_inflate_libdeflate,
-// fuzz_inflate_zlib), against zlib's own inflate.
+// fuzz_inflate.cc: InflateToSize and InflateStreamed, data held whole and
+// data streamed in pieces, against zlib's own inflate.
 //
 // Input: a 32-bit little-endian expected length, one byte of offsets and
-// mode, then the stream. The result must be what zlib says (success exactly
-// when the stream ends properly after exactly the expected length, trailing
-// bytes ignored), the inflated bytes must be zlib's, and a failure must
-// leave the output buffer untouched, at offset 0 and at another offset alike.
+// mode, then the stream. Both results must be what zlib says (success
+// exactly when the stream ends properly after exactly the expected length,
+// trailing bytes ignored), the inflated bytes must be zlib's, and a failure
+// of InflateToSize must leave the output buffer untouched, at offset 0 and
+// at another offset alike; a streamed failure hands on at most the expected
+// length.
 //
 // Random bytes almost never carry a matching Adler-32, so two decoders that
 // read the same deflate data differently would mostly both fail on it. In
 // sealed mode (bit 6 of the mode byte) the rest of the input is raw deflate
 // data, and the target seals it into a zlib stream itself: header, data,
 // and the check value and length of what zlib makes of the data, or, where
-// zlib refuses it and libdeflate is at hand, of what libdeflate makes of it.
+// zlib refuses it and libdeflate is at hand, of what that lenient decoder
+// makes of it: streams that both inflations must refuse all the same.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 
 #include "common/buffer.h"
 #include "common/inflate.h"
+#include "common/inflate_stream.h"
 #include "tests/fuzz/reference.h"
 
 namespace {
@@ -33,9 +37,53 @@ namespace {
 constexpr size_t kSealLimit = 1 << 20;
 
 [[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "\n*** fuzz invariant broken (%s backend): %s\n", InflateBackendName(),
-               message.c_str());
+  std::fprintf(stderr, "\n*** fuzz invariant broken: %s\n", message.c_str());
   std::abort();
+}
+
+// The input in pieces of the sizes asked for.
+class InputSource : public TByteSource {
+ public:
+  InputSource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+  bool Read(uint8_t* out, size_t size) override {
+    if (size > left_) Fail("the streamed inflation read past its input");
+    std::memcpy(out, data_, size);
+    data_ += size;
+    left_ -= size;
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t left_;
+};
+
+class StringSink : public TByteSink {
+ public:
+  bool Write(uint8_t* data, size_t size) override {
+    if (size == 0) Fail("an empty piece was handed on");
+    text.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  std::string text;
+};
+
+// The streamed inflation of the same input gives zlib's verdict and bytes.
+void CheckStreamed(const uint8_t* input, size_t size, uint32_t expected, bool ok,
+                   const std::string& want) {
+  InputSource source(input, size);
+  StringSink sink;
+  TStreamStatus status = InflateStreamed(&source, size, &sink, expected);
+  if (status != TStreamStatus::kDone && status != TStreamStatus::kBadStream) {
+    Fail("the streamed inflation failed to read or write");
+  }
+  bool got = status == TStreamStatus::kDone;
+  if (got != ok) {
+    Fail(std::string("InflateStreamed says ") + (got ? "success" : "failure") + ", zlib " +
+         (ok ? "success" : "failure") + " for " + std::to_string(expected) + " bytes");
+  }
+  if (sink.text.size() > expected) Fail("the streamed inflation handed on too much");
+  if (got && sink.text != want) Fail("streamed bytes differ from zlib's");
 }
 
 // What some decoder makes of the raw deflate |data|; empty when none can.
@@ -88,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string want;
   bool ok = reference::Inflate(input + input_offset, input_size - input_offset, expected, &want);
+  CheckStreamed(input + input_offset, input_size - input_offset, expected, ok, want);
 
   // A prefilled output buffer: at offset 0 it may be shorter than expected,
   // at another offset it must hold the whole result (the callers' contract).
@@ -98,12 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < output_size; ++i) output.data()[i] = static_cast<uint8_t>(0xA5 ^ i);
   bool got = InflateToSize(input, input_offset, input_size - input_offset, &output, output_offset,
                            expected);
-  // libdeflate decodes a few codes that zlib refuses, such as the length
-  // symbols 286 and 287 of the fixed code, which it reads as length 258.
-  // Its answer still has the exact length and the stream's own check value,
-  // so it is accepted; refusing what zlib accepts never is.
-  bool lenient = got && !ok && std::string(InflateBackendName()) == "libdeflate";
-  if (lenient) return 0;
   if (got != ok) {
     Fail(std::string("InflateToSize says ") + (got ? "success" : "failure") + ", zlib " +
          (ok ? "success" : "failure") + " for " + std::to_string(expected) + " bytes");

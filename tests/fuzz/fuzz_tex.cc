@@ -1,9 +1,11 @@
 // fuzz_tex.cc: the TEX header reader, the conversion and the TGA writer,
-// run as Glazemill's walk runs them, with worker threads.
+// run as Glazemill's walk runs them, with worker threads: once with the
+// pixel data held whole, once streamed through pieces, as data too large to
+// hold are.
 //
 // Input: the TEX file, which the walk finds under two names, so that one
 // copy is read on a worker while the other is written. Checked for every
-// input and either copy: the lines are exactly those
+// input, either run and each copy: the lines are exactly those
 // the header predicts (invalid file, the two warnings, read error,
 // decompression error, dump error), and the TGA file, when one is due, is
 // exactly the 18-byte header, the pixel area (the data inflated by zlib
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/inflate_stream.h"
 #include "common/platform.h"
 #include "converter/convert_walk.h"
 #include "converter/tex_format.h"
@@ -85,7 +88,7 @@ void Predict(const std::string& file, std::vector<std::string>* lines, std::stri
   std::string pixels = file.substr(24, length);
   if (packed_size != 0) {
     std::string inflated;
-    if (reference::InflateAsBackend(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
+    if (reference::Inflate(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
                                     uint32_t(data_size), &inflated)) {
       pixels = inflated;
     } else {
@@ -122,13 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Predict(file, &lines, &tga);
 
   fuzz::Sandbox& sandbox = fuzz::Sandbox::Get();
-  for (const char* name : kInputNames) sandbox.WriteInput(name, file);
   const std::string directory = sandbox.inputs() + "/";
-  g_console.clear();
-  fuzz::Watch watch;
-  glazemill::ConvertPattern(directory + kInputPattern, glazemill::TConversionRun(), kWorkers);
-  FlushConsole();
-  watch.Check();
   const std::string eol(platform::kLineEnd);
   std::string expected_console;
   std::vector<std::string> expected_files;
@@ -137,17 +134,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : lines) expected_console += line + eol;
     if (!tga.empty()) expected_files.push_back(std::string(name) + ".tga");
   }
-  FUZZ_CHECK(g_console == expected_console,
-             "printed \"" + g_console + "\", expected \"" + expected_console + "\"");
-  std::vector<std::string> files = fuzz::FilesBelow(".");
-  std::sort(files.begin(), files.end());
-  FUZZ_CHECK(files == expected_files, "not exactly the TGA files due");
-  for (const std::string& name : expected_files) {
-    std::string written;
-    FUZZ_CHECK(fuzz::ReadWholeFile(name, &written), "unreadable TGA");
-    FUZZ_CHECK(written == tga, "the TGA holds " + std::to_string(written.size()) +
-                                   " bytes, not the " + std::to_string(tga.size()) + " expected");
+  // Held whole as in most runs, then streamed (the limit 0).
+  for (uint64_t whole_data_limit : {kWholeDataLimit, uint64_t{0}}) {
+    for (const char* name : kInputNames) sandbox.WriteInput(name, file);
+    glazemill::TConversionRun run;
+    run.WholeDataLimit = whole_data_limit;
+    g_console.clear();
+    fuzz::Watch watch;
+    glazemill::ConvertPattern(directory + kInputPattern, run, kWorkers);
+    FlushConsole();
+    watch.Check();
+    FUZZ_CHECK(g_console == expected_console,
+               "printed \"" + g_console + "\", expected \"" + expected_console + "\"");
+    std::vector<std::string> files = fuzz::FilesBelow(".");
+    std::sort(files.begin(), files.end());
+    FUZZ_CHECK(files == expected_files, "not exactly the TGA files due");
+    for (const std::string& name : expected_files) {
+      std::string written;
+      FUZZ_CHECK(fuzz::ReadWholeFile(name, &written), "unreadable TGA");
+      FUZZ_CHECK(written == tga, "the TGA holds " + std::to_string(written.size()) +
+                                     " bytes, not the " + std::to_string(tga.size()) +
+                                     " expected");
+    }
+    sandbox.RemoveFiles();
   }
-  sandbox.RemoveFiles();
   return 0;
 }

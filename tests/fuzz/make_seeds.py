@@ -1,9 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of every fuzz target into OUT_DIR/<target>/.
 
-A target built once per inflate backend has one corpus under the name of
-its source (fuzz_inflate for fuzz_inflate_zlib and fuzz_inflate_libdeflate).
-
 The seeds are built with the end-to-end suite's own fixture builders (real
 zlib streams from Python's zlib), so that each target starts from inputs
 the programs meet in use: archives with named, packed and damaged entries

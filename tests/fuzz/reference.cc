@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/buffer.h"
-#include "common/inflate.h"
-
 namespace reference {
 
 uint32_t LoadU32(const uint8_t* p) {
@@ -129,15 +126,6 @@ bool Inflate(const uint8_t* data, size_t size, uint64_t expected, std::string* o
   std::memset(&stream, 0, sizeof(stream));
   if (inflateInit(&stream) != Z_OK) return false;
   return RunInflate(&stream, data, size, expected, out) == Z_STREAM_END && out->size() == expected;
-}
-
-bool InflateAsBackend(const uint8_t* data, size_t size, uint64_t expected, std::string* out) {
-  if (Inflate(data, size, expected, out)) return true;
-  if (std::strcmp(InflateBackendName(), "libdeflate") != 0 || expected > SIZE_MAX) return false;
-  TBuffer buffer;
-  if (!InflateToSize(data, 0, size, &buffer, 0, static_cast<size_t>(expected))) return false;
-  out->assign(reinterpret_cast<const char*>(buffer.data()), buffer.size());
-  return true;
 }
 
 bool IsNameCharacter(uint8_t c) {

@@ -44,12 +44,6 @@ bool IsSafeOutputName(std::string_view name);
 // |expected| bytes; bytes after the stream's end are ignored.
 bool Inflate(const uint8_t* data, size_t size, uint64_t expected, std::string* out);
 
-// What the programs' InflateToSize may answer for the same stream: zlib's
-// result, or, where zlib refuses a stream and the linked backend is
-// libdeflate, libdeflate's, which reads a few codes zlib refuses (length
-// symbols 286 and 287) and still demands the exact length and check value.
-bool InflateAsBackend(const uint8_t* data, size_t size, uint64_t expected, std::string* out);
-
 // Inflates |size| bytes of raw deflate data (no zlib header or check
 // value) with zlib; true when the data ends properly within |limit| bytes.
 bool InflateRaw(const uint8_t* data, size_t size, size_t limit, std::string* out);

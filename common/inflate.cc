@@ -1,4 +1,4 @@
-// inflate_zlib.cc: InflateToSize on zlib's inflate stream.
+// inflate.cc: InflateToSize on zlib's inflate stream.
 #include <zlib.h>
 
 #include <climits>
@@ -28,5 +28,3 @@ bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size,
   inflate_internal::Deliver(&work, output, output_offset);
   return true;
 }
-
-const char* InflateBackendName() { return "zlib"; }
