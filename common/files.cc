@@ -198,3 +198,8 @@ bool CreateNewForWriting(platform::File* file, const std::string& path,
   std::string full = PrepareOutputPath(path, directories);
   return !full.empty() && file->CreateNew(full, platform::OutputAccess::kReadWrite);
 }
+
+bool MakeOutputFolder(const std::string& directory, DirectoryCache* directories) {
+  directories->MakeDirectories(JoinPath(directory, ""));
+  return platform::IsDirectory(directory);
+}

@@ -93,4 +93,11 @@ bool CreateNewForWriting(platform::File* file, const std::string& path,
 bool OpenOutputFile(platform::File* file, const std::string& path, platform::OutputAccess access,
                     std::span<const platform::FileIdentity> keep);
 
+// Makes the output folder |directory| of a run (as typed after "/outdir="),
+// and every folder along it, through |directories|. True when a directory,
+// or a link to one, stands there afterwards, made now or found; false when
+// something else stands in the way or the system refuses, so that the run
+// can say so once instead of failing every file.
+bool MakeOutputFolder(const std::string& directory, DirectoryCache* directories);
+
 #endif  // COMMON_FILES_H_

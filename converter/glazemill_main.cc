@@ -14,7 +14,6 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/inflate_stream.h"
-#include "common/path_text.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
 #include "common/thread_count.h"
@@ -29,8 +28,7 @@ namespace {
 const char kThreadCountVariable[] = "GLAZEMILL_THREADS";
 
 // Makes the output directory, when one is given, and walks the patterns in
-// order. A directory that cannot be made shows as a failure to write each
-// TGA file.
+// order. A directory that cannot be made is said once, and nothing is read.
 void Run(const TParamRec& params) {
   std::unordered_set<std::string> written;
   TConversionRun run;
@@ -38,9 +36,10 @@ void Run(const TParamRec& params) {
   run.KeepExisting = params.KeepExisting;
   run.Written = &written;
   run.WholeDataLimit = ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable));
-  if (!run.OutputRoot.empty()) {
-    DirectoryCache directories;
-    directories.MakeDirectories(JoinPath(run.OutputRoot, ""));
+  DirectoryCache directories;
+  if (!run.OutputRoot.empty() && !MakeOutputFolder(run.OutputRoot, &directories)) {
+    WriteFailureLine("error: cannot make output folder " + ConsoleName(run.OutputRoot));
+    return;
   }
   unsigned workers = ThreadCount(kThreadCountVariable) - 1;
   for (const std::string& pattern : params.Files) {

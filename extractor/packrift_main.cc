@@ -31,11 +31,19 @@ TEntryAction ActionOf(const TParamRec& params) {
 // The environment variable that sets the number of threads.
 const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 
-// Loads the name list and creates the names output file as the parameters
-// ask, then walks the patterns in order. Returns early, extracting nothing,
-// when a name file cannot be read or the names output file cannot be
-// created.
+// Makes the output folder, loads the name list and creates the names output
+// file as the parameters ask, then walks the patterns in order. Returns
+// early, extracting nothing, when the output folder cannot be made (before
+// anything is read), a name file cannot be read or the names output file
+// cannot be created.
 void Run(const TParamRec& params) {
+  // Rooted where the run writes, which is what its output is confined to.
+  DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
+  if (ActionOf(params) == TEntryAction::kExtract && !params.OutputDirectory.empty() &&
+      !MakeOutputFolder(params.OutputDirectory, &directories)) {
+    WriteFailureLine("error: cannot make output folder " + ConsoleName(params.OutputDirectory));
+    return;
+  }
   std::unique_ptr<TNameList> names;
   TExtractionRun run;
   unsigned threads = ThreadCount(kThreadCountVariable);
@@ -52,8 +60,6 @@ void Run(const TParamRec& params) {
   // reads files during the run waits for them first, so that it finds the
   // names output as it would be had they been written in turn.
   if (threads > 1) output.WriteInBackground();
-  // Rooted where the run writes, which is what its output is confined to.
-  DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
   GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
   locations.SetBeforeRead([&output] { output.Sync(); });
   run.Action = ActionOf(params);

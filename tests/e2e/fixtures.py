@@ -294,7 +294,8 @@ FAILURE_LINES = {
     b"error: cannot read name file", b"  read error", b"  decompression error",
     b"  error dumping TGA", b"  output file already written by this run, not overwritten",
 }
-FAILURE_LINE_STARTS = (b'No matches for "', b"error writing to ")
+FAILURE_LINE_STARTS = (b'No matches for "', b"error writing to ",
+                       b"error: cannot make output folder ")
 
 
 def is_failure_line(line: bytes) -> bool:

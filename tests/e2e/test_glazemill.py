@@ -393,10 +393,17 @@ def test_output_directory(glazemill, workdir):
     assert (workdir / "img" / "new" / "x.tex.tga").read_bytes() == EXAMPLE_TGA
 
 
-def test_output_directory_that_cannot_be_made(glazemill, workdir):
+# A folder that cannot be made is said once, before the first texture:
+# nothing is read, no pattern walked (a pattern that matches nothing prints
+# nothing either), nothing made.
+@pytest.mark.parametrize("outdir", ["img", "img\\sub", "img/sub"])
+def test_output_directory_that_cannot_be_made(glazemill, workdir, outdir):
     make_textures(workdir)
     (workdir / "img").write_bytes(b"a file")
-    run(glazemill, workdir, ["b/z.tex", "/outdir=img\\sub"], ["b/z.tex", DUMP_ERROR], code=1)
+    before = files_in(workdir)
+    run(glazemill, workdir, ["b/z.tex", "none*.tex", "/outdir=" + outdir],
+        ["error: cannot make output folder " + outdir], code=1)
+    assert files_in(workdir) == before
     assert (workdir / "img").read_bytes() == b"a file"
 
 

@@ -190,6 +190,47 @@ def test_names_output_file(packrift, workdir, case):
     run_case(packrift, workdir, case)
 
 
+def folder_error(path):
+    return b"error: cannot make output folder " + path
+
+
+def below(directory, files):
+    return {directory + "/" + name: data for name, data in files.items()}
+
+
+# An output folder that cannot be made is said once, before the first
+# archive: nothing is read (no name file, no archive, no pattern walked) and
+# nothing is made. A list or a test writes nothing, so it needs no folder.
+OUTPUT_FOLDER_CASES = [
+    Case("made with the folders along it", ["a.vt7a", "/outdir=o/p"], printed(*PLAIN_RUN), INPUTS,
+         below("o/p", PLAIN_FILES)),
+    Case("a backslash separates", ["a.vt7a", "/outdir=o\\p"], printed(*PLAIN_RUN), INPUTS,
+         below("o/p", PLAIN_FILES)),
+    Case("a file on the way to it", ["a.vt7a", "none.vt7a", "/outdir=f\\sub"],
+         printed(folder_error(b"f\\sub")), {**INPUTS, "f": b"a file"}),
+    Case("said before a name file is read", ["a.vt7a", "/names=missing.txt", "/outdir=f/sub"],
+         printed(folder_error(b"f/sub")), {**INPUTS, "f": b"a file"}),
+    Case("said before the names output is made",
+         ["a.vt7a", "/names=n.txt", "/generatenames=out.txt", "/outdir=f"],
+         printed(folder_error(b"f")), {**INPUTS, "f": b"a file"}),
+    Case("after the banner", ["/info", "a.vt7a", "/outdir=f"], printed(BANNER, folder_error(b"f")),
+         {**INPUTS, "f": b"a file"}),
+    Case("not needed by a list", ["a.vt7a", "/list", "/outdir=f"],
+         printed(b"a.vt7a",
+                 b"  %08X %d - %s" % (NAMED.hash_value, len(NAMED.data),
+                                      fallback_name("a.vt7a", NAMED.hash_value)),
+                 b"  %08X %d - %s" % (UNNAMED.hash_value, len(UNNAMED.data), FALLBACK.encode())),
+         {**INPUTS, "f": b"a file"}),
+    Case("not needed by a test", ["a.vt7a", "/test", "/outdir=f"], printed(*PLAIN_RUN),
+         {**INPUTS, "f": b"a file"}),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in OUTPUT_FOLDER_CASES])
+def test_output_folder(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
 @pytest.mark.parametrize("args", [[], ["/info"], ["/names=n.txt", "a.vt7a"]],
                          ids=["usage", "banner", "extraction"])
 def test_unwritable_stdout_exits_2(packrift, workdir, args):

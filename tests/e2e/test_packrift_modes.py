@@ -178,11 +178,10 @@ OUTDIR_CASES = [
     Case("unsafe names are refused below the directory too",
          ["u.vt7a", "/names=u.txt", "/outdir=out"],
          printed(b"u.vt7a", progress(UNSAFE_ENTRY, "../x"), b"    unsafe output name"),
-         UNSAFE_INPUTS),
+         {**UNSAFE_INPUTS, "out": DIRECTORY}),
+    # Said once, before the first archive; nothing is read.
     Case("a file where the directory belongs", ["a.vt7a", "/outdir=out", "/names=n.txt"],
-         printed(RUN[0], RUN[1], b"    error opening output file", RUN[2],
-                 b"    error opening output file", RUN[3], b"    error opening output file"),
-         {**INPUTS, "out": b"a file"}),
+         printed(b"error: cannot make output folder out"), {**INPUTS, "out": b"a file"}),
 ]
 
 
