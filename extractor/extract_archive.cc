@@ -185,15 +185,17 @@ TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
 }
 
 // Writes the file's bytes into |out|: the held data, or the entry streamed
-// from the archive again (inflated unless that failed the first time).
-bool WriteData(const TArchiveRead& archive, const TDirEntry& entry, const TLoadedEntry& loaded,
-               platform::File* out) {
+// from the archive again (inflated unless that failed the first time), in
+// which case the archive may fail to be read, or read otherwise, midway.
+TStreamStatus WriteData(const TArchiveRead& archive, const TDirEntry& entry,
+                        const TLoadedEntry& loaded, platform::File* out) {
   if (loaded.streamed) {
     TFileSink sink(out);
     bool inflate = entry.PackedSize != 0 && loaded.status == TLoadedEntry::Status::kReady;
-    return StreamEntry(archive, entry, inflate, &sink) == TStreamStatus::kDone;
+    return StreamEntry(archive, entry, inflate, &sink);
   }
-  return loaded.data.size() == 0 || out->Write(loaded.data.data(), loaded.data.size());
+  bool written = loaded.data.size() == 0 || out->Write(loaded.data.data(), loaded.data.size());
+  return written ? TStreamStatus::kDone : TStreamStatus::kWriteFailed;
 }
 
 // Writes the file at |path|; prints the entry's failure line. True when the
@@ -218,10 +220,17 @@ bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
       return false;
     }
   }
-  bool written = WriteData(archive, entry, *loaded, out.get());
+  TStreamStatus written = WriteData(archive, entry, *loaded, out.get());
   // A close that fails can lose what the write handed over.
-  if (!out->Close()) written = false;
-  if (!written) SayFailure(archive, "    write error");
+  bool closed = out->Close();
+  // An archive that could be read for the check and no longer can be (cut
+  // short or gone meanwhile) leaves the file short through no fault of the
+  // output.
+  if (written == TStreamStatus::kReadFailed) {
+    SayFailure(archive, "    read error");
+  } else if (written != TStreamStatus::kDone || !closed) {
+    SayFailure(archive, "    write error");
+  }
   return true;
 }
 

@@ -10,13 +10,18 @@ error" and the packed bytes written (converted, for a texture), the next file
 done as usual.
 """
 
+import fcntl
+import os
 import random
+import select
+import subprocess
 import zlib
 
 import pytest
 
-from fixtures import (DECOMPRESSION_ERROR, Entry, expected_code, fallback_name, printed, progress,
-                      vt7a)
+import fixtures
+from fixtures import (DECOMPRESSION_ERROR, READ_ERROR, Entry, expected_code, fallback_name,
+                      printed, progress, vt7a)
 from tex_fixtures import swapped, tex, tga
 
 MIB = 1 << 20
@@ -107,6 +112,51 @@ def test_large_entries_tested_and_written_twice(packrift, workdir, env):
     assert (result.stdout, result.code) == (
         printed("a.vt7a", key, kept, progress(BEFORE, named(BEFORE)), kept, key, kept), 0)
     assert (workdir / named(good)).read_bytes() == b"kept"
+
+
+CONSOLE_BUFFER = 64 * 1024  # Lines to a pipe are written in blocks of this size.
+
+
+def test_an_archive_cut_short_while_a_large_entry_is_written(packrift, workdir):
+    # On one thread a large entry is read through once (the check), its line
+    # printed, then read again on its way into the file. Enough small
+    # entries come first that the console's buffer fills within the large
+    # entry's line, and standard output is a pipe that holds 4 KiB: Packrift
+    # waits there, after the check and before the write, until the test has
+    # cut the archive short and reads on. The second read then fails: a read
+    # error, whatever part of the file was written.
+    line_end = len(fixtures.LINE_END)
+    large_entry = Entry(LARGE, hash=0x7FFFFFFF)
+    line = len(progress(large_entry, named(large_entry))) + line_end
+    count = (CONSOLE_BUFFER - len(b"a.vt7a") - line_end) // line
+    small = [Entry(b"s", hash=i + 1) for i in range(count)]
+    archive = vt7a(small + [large_entry])
+    (workdir / "a.vt7a").write_bytes(archive)
+    # The large entry's data come last: its first piece stays, the second is cut.
+    cut = len(archive) - len(LARGE) + MIB + MIB // 2
+
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    env = dict(os.environ, PACKRIFT_THREADS="1", WINEDEBUG="-all", **THRESHOLD)
+    process = subprocess.Popen(packrift.launcher + [str(packrift.path), "a.vt7a"], cwd=workdir,
+                               stdin=subprocess.DEVNULL, stdout=write_end,
+                               stderr=subprocess.DEVNULL, env=env)
+    os.close(write_end)
+    try:
+        assert select.select([read_end], [], [], 120)[0], "no output from Packrift"
+        os.truncate(workdir / "a.vt7a", cut)
+        stdout = b""
+        while chunk := os.read(read_end, 1 << 16):
+            stdout += chunk
+        code = process.wait(timeout=120)
+    finally:
+        os.close(read_end)
+        if process.poll() is None:
+            process.kill()
+    lines = [progress(entry, named(entry)) for entry in small]
+    assert (stdout, code) == (printed("a.vt7a", *lines, progress(large_entry, named(large_entry)),
+                                      READ_ERROR), 1)
+    assert (workdir / named(large_entry)).read_bytes() == LARGE[:MIB]
 
 
 WIDTH, HEIGHT = 700, 400
