@@ -1,9 +1,10 @@
 // inflate.cc: InflateToSize on zlib's inflate stream.
+#include "common/inflate.h"
+
 #include <zlib.h>
 
 #include <climits>
 
-#include "common/inflate.h"
 #include "common/inflate_common.h"
 
 bool InflateToSize(const uint8_t* input, size_t input_offset, size_t input_size, TBuffer* output,

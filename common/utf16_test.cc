@@ -45,12 +45,16 @@ TEST(Utf16ToUtf8, CodeUnitsSurrogatesAndAnOddByte) {
       {"a lone high surrogate", {0xD83D, 'a'}, "", kReplacement + "a"},
       {"a high surrogate last", {'a', 0xD800}, "", "a" + kReplacement},
       {"a lone low surrogate", {0xDC00, 'a'}, "", kReplacement + "a"},
-      {"two high surrogates, then a low", {0xD800, 0xD800, 0xDC00}, "",
+      {"two high surrogates, then a low",
+       {0xD800, 0xD800, 0xDC00},
+       "",
        kReplacement + "\xF0\x90\x80\x80"},
       {"an odd last byte", {'a'}, "b", "a" + kReplacement},
       {"an odd byte alone", {}, std::string(1, '\0'), kReplacement},
       {"a high surrogate, then an odd byte", {0xD800}, "\xDC", kReplacement + kReplacement},
-      {"the most bytes per unit, and an odd byte", {0x800, 0xFFFD}, "x",
+      {"the most bytes per unit, and an odd byte",
+       {0x800, 0xFFFD},
+       "x",
        "\xE0\xA0\x80" + kReplacement + kReplacement},
   };
   for (const Case& c : cases) {
@@ -67,9 +71,14 @@ TEST(PutUtf8, EachLength) {
     uint32_t code_point;
     std::string utf8;
   } cases[] = {
-      {0x00, std::string(1, '\0')}, {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
-      {0x7FF, "\xDF\xBF"},          {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
-      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x00, std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const Case& c : cases) {
     uint8_t out[4];

@@ -334,7 +334,8 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
   unsigned loaders = workers - writers;
   TPipelineWindow window{kWindowEntriesPerWorker * (loaders + 1), kWindowBytes};
   RunOrdered<TLoadedEntry>(
-      entries.size(), loaders, window, [&entries, &run](size_t i) { return HeldBytes(entries[i], run); },
+      entries.size(), loaders, window,
+      [&entries, &run](size_t i) { return HeldBytes(entries[i], run); },
       [&](size_t i) { return LoadEntry(archive, entries[i]); },
       [&](size_t i, TLoadedEntry&& loaded) {
         OutputEntry(archive, entries[i], &loaded);

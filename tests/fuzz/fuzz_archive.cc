@@ -187,8 +187,8 @@ void CheckEntries(const std::string& archive, const Layout& layout, uint8_t flag
     std::string content = archive.substr(entry.offset, length);
     if (entry.packed != 0) {
       std::string inflated;
-      if (reference::Inflate(reinterpret_cast<const uint8_t*>(content.data()),
-                                      content.size(), entry.size, &inflated)) {
+      if (reference::Inflate(reinterpret_cast<const uint8_t*>(content.data()), content.size(),
+                             entry.size, &inflated)) {
         content = std::move(inflated);
       } else {
         lines->Expect("    decompression error");

@@ -89,7 +89,7 @@ void Predict(const std::string& file, std::vector<std::string>* lines, std::stri
   if (packed_size != 0) {
     std::string inflated;
     if (reference::Inflate(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
-                                    uint32_t(data_size), &inflated)) {
+                           uint32_t(data_size), &inflated)) {
       pixels = inflated;
     } else {
       lines->push_back("  decompression error");
@@ -153,8 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string written;
       FUZZ_CHECK(fuzz::ReadWholeFile(name, &written), "unreadable TGA");
       FUZZ_CHECK(written == tga, "the TGA holds " + std::to_string(written.size()) +
-                                     " bytes, not the " + std::to_string(tga.size()) +
-                                     " expected");
+                                     " bytes, not the " + std::to_string(tga.size()) + " expected");
     }
     sandbox.RemoveFiles();
   }
