@@ -59,8 +59,8 @@ struct TTEXData {
   bool read_failed = false;     // The data cannot be read in full: no TGA.
   bool inflate_failed = false;  // The packed bytes are converted instead.
   // Too large to hold whole (more than the run's WholeDataLimit stored and
-  // inflated bytes): the data were read and inflated only to find the two failures
-  // above, and are read again from the file, in pieces, when saved.
+  // inflated bytes): the data were read and inflated only to find the two
+  // failures above, and are read again from the file, in pieces, when saved.
   bool streamed = false;
   TBuffer pixels;  // The TGA's pixels, when held whole.
 };
