@@ -46,15 +46,19 @@ void Run(const TParamRec& params) {
   }
   platform::FileIdentity identity;
   if (output.Identity(&identity)) run.OwnFiles.push_back(identity);
+  run.Action = ActionOf(params);
+  // Every thread of the run counted here, the name list's parse aside,
+  // which ends before any of these starts.
+  run.Threads = ShareThreads(threads, run.Action, params.GenerateNames,
+                             params.GenerateNames && output.MayWriteInBackground());
   // The candidate lists are settled and written beside the extraction; what
   // reads files during the run waits for them first, so that it finds the
   // names output as it would be had they been written in turn.
-  if (threads > 1) output.WriteInBackground();
+  if (run.Threads.names_thread) output.WriteInBackground();
   // Rooted where the run writes, which is what its output is confined to.
   DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
   GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
   locations.SetBeforeRead([&output] { output.Sync(); });
-  run.Action = ActionOf(params);
   run.SkipUnknown = params.SkipUnknown;
   run.KeepExisting = params.KeepExisting;
   run.OutputRoot = params.OutputDirectory;
@@ -62,7 +66,6 @@ void Run(const TParamRec& params) {
   run.Output = params.GenerateNames ? &output : nullptr;
   run.Directories = &directories;
   run.Locations = params.GenerateNames ? &locations : nullptr;
-  run.Workers = threads - 1;
   for (const std::string& pattern : params.Files) {
     WalkPattern(pattern, kNotValidArchiveLine,
                 [&run, &output](platform::File* file, const std::string& name) {
