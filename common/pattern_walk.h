@@ -14,6 +14,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/interrupt.h"
 #include "common/ordered_pipeline.h"
 #include "common/platform.h"
 
@@ -68,6 +69,7 @@ struct TWalkStages {
 // that must be read in turn, or that could not be opened ahead (one of the
 // uses before it may make it), is opened and loaded on the calling thread
 // just before its use. At most |workers| + 2 files are loaded at a time.
+// Once Interrupted, no further match is begun.
 template <typename Loaded>
 void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line, unsigned workers,
                         const TWalkStages<Loaded>& stages);
@@ -108,6 +110,8 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
         return slot;
       },
       [&](size_t i, Slot<Loaded>&& slot) {
+        // An interrupted walk begins no further file.
+        if (Interrupted()) return false;
         std::string path = directory + names[i];
         WriteMatchLine(path);
         if (!slot.opened) {
@@ -121,6 +125,7 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
         } else if (!stages.use(slot.file.get(), names[i], &slot.loaded)) {
           WriteFailureLine(invalid_file_line);
         }
+        return true;
       });
 }
 

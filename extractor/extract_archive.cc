@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/inflate.h"
 #include "common/inflate_stream.h"
+#include "common/interrupt.h"
 #include "common/ordered_pipeline.h"
 #include "common/path_text.h"
 #include "common/platform.h"
@@ -309,8 +310,12 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
       entries.size(), loaders, window, [&entries](size_t i) { return HeldBytes(entries[i]); },
       [&source, &entries](size_t i) { return LoadEntry(source, entries[i]); },
       [&](size_t i, TLoadedEntry&& loaded) {
+        // Stopped before the next entry: what the loaders read ahead is
+        // dropped, and the writes in flight end with the write-behind.
+        if (Interrupted()) return false;
         OutputEntry(source, &output, entries[i], &loaded);
         behind.EndEntry();
+        return true;
       });
 }
 

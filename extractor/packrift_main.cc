@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/interrupt.h"
 #include "common/path_text.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
@@ -67,6 +68,7 @@ void Run(const TParamRec& params) {
   run.Directories = &directories;
   run.Locations = params.GenerateNames ? &locations : nullptr;
   for (const std::string& pattern : params.Files) {
+    if (Interrupted()) break;
     WalkPattern(pattern, kNotValidArchiveLine,
                 [&run, &output](platform::File* file, const std::string& name) {
                   output.Sync();  // The archive may be the names output.
@@ -84,9 +86,10 @@ void Run(const TParamRec& params) {
 
 int main(int argc, char** argv) {
   platform::PrepareProcess();
+  CatchInterrupts();
   InitConsole("Packrift");
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
-                    [&params] { packrift::Run(params); });
+  return InterruptedExitCode(ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
+                    [&params] { packrift::Run(params); }));
 }
