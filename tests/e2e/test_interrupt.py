@@ -125,7 +125,7 @@ def test_glazemill_stops_at_the_next_texture(glazemill, workdir, threads):
         lines = fixtures.lines_of(stdout)
         assert 0 < len(lines) < TEXTURES
         if not glazemill.is_windows:  # Matches come in byte order.
-            assert lines == ["in/%s%05d.tex" % (stem, i) for i in range(len(lines))]
+            assert lines == [b"in/%s%05d.tex" % (stem.encode(), i) for i in range(len(lines))]
         converted = sorted(line.decode()[len("in/"):] + ".tga" for line in lines)
         assert sorted(p.name for p in out.iterdir()) == converted
         for name in converted:
