@@ -48,12 +48,18 @@ struct TLoadedEntry {
   enum class Status {
     kUnread,         // Not read (listing); the output stage does all.
     kUnsafeName,     // Nothing read.
+    kNameTooLong,    // Longer than any path the platform takes; nothing read.
     kReadError,      // Nothing written.
     kReady,          // |data| (or, streamed, the archive's bytes) is the file.
     kInflateFailed,  // The packed bytes are written instead.
   };
   Status status = Status::kReady;
-  std::string name;
+  // The output name: a view of the name list, which outlives the run, or
+  // the fallback name, held here. A view, so that the window holds no copy
+  // of a name, however long the name list's lines are.
+  std::string_view listed_name;
+  std::string fallback_name;
+  std::string_view name() const { return fallback_name.empty() ? listed_name : fallback_name; }
   // Too large to hold: the entry was read (and inflated) only to learn its
   // status, and is read again, in pieces, when written.
   bool streamed = false;
@@ -133,23 +139,28 @@ void CheckStreamed(const TEntrySource& archive, const TDirEntry& entry, TLoadedE
   }
 }
 
-// The output name of |entry|: from the name list, else the fallback name.
+// Names |entry| in |loaded|: from the name list, else the fallback name.
 // (Under /skipunknown the entries without a name never reach the load.)
-std::string NameEntry(const TEntrySource& archive, const TDirEntry& entry) {
-  std::string_view name = LookupName(archive.settings.Names, entry.Hash);
-  return name.empty() ? FallbackName(archive.archive_name, entry.Hash) : std::string(name);
+void NameEntry(const TEntrySource& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
+  loaded->listed_name = LookupName(archive.settings.Names, entry.Hash);
+  if (loaded->listed_name.empty()) loaded->fallback_name = FallbackName(archive.archive_name, entry.Hash);
 }
 
 // The load stage: names the entry, reads and inflates it. Runs on any
 // thread and prints nothing; reads only the archive.
 TLoadedEntry LoadEntry(const TEntrySource& archive, const TDirEntry& entry) {
   TLoadedEntry loaded;
-  loaded.name = NameEntry(archive, entry);
-  if (archive.settings.Action == TEntryAction::kList) {
+  NameEntry(archive, entry, &loaded);
+  TEntryAction action = archive.settings.Action;
+  if (action == TEntryAction::kList) {
     loaded.status = TLoadedEntry::Status::kUnread;
     return loaded;
   }
-  if (!IsSafeOutputName(loaded.name)) {
+  if (action == TEntryAction::kExtract && loaded.name().size() > platform::kMaxPathLength) {
+    loaded.status = TLoadedEntry::Status::kNameTooLong;
+    return loaded;
+  }
+  if (!IsSafeOutputName(loaded.name())) {
     loaded.status = TLoadedEntry::Status::kUnsafeName;
     return loaded;
   }
@@ -227,13 +238,25 @@ void Harvest(const std::string& name, const std::string& root, TEntryOutput* out
   output->names->WriteList(std::move(candidates));
 }
 
+// |name| as it is printed: cut after kPrintedNameBytes bytes (at the start
+// of a UTF-8 character) and followed by "..." when it is longer, so that a
+// name of any length prints a line of a few KiB.
+constexpr size_t kPrintedNameBytes = 4096;
+
+std::string PrintedName(std::string_view name) {
+  if (name.size() <= kPrintedNameBytes) return ConsoleName(name);
+  size_t cut = kPrintedNameBytes;
+  for (int back = 0; back < 3 && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return ConsoleName(name.substr(0, cut)) + "...";
+}
+
 // The line of |entry| in a list: two spaces, the hash key, the unpacked
 // size, the stored size ("-" for data stored as it is) and the name, last so
 // that a name with spaces stays whole.
-std::string ListLine(const TDirEntry& entry, const std::string& name) {
+std::string ListLine(const TDirEntry& entry, std::string_view name) {
   std::string stored = entry.PackedSize != 0 ? std::to_string(entry.PackedSize) : "-";
   return "  " + HexKey(entry.Hash) + " " + std::to_string(entry.Size) + " " + stored + " " +
-         ConsoleName(name);
+         PrintedName(name);
 }
 
 // The output stage, on the calling thread in directory order: the lines,
@@ -244,11 +267,16 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
   const TExtractionSettings& settings = archive.settings;
   WriteBehind* behind = output->behind;
   if (loaded->status == Status::kUnread) {
-    behind->Line(ListLine(entry, loaded->name));
+    behind->Line(ListLine(entry, loaded->name()));
     return;
   }
-  behind->Line("  " + HexKey(entry.Hash) + " " + ConsoleName(loaded->name));
-  std::string path = JoinPath(settings.OutputRoot, loaded->name);
+  behind->Line("  " + HexKey(entry.Hash) + " " + PrintedName(loaded->name()));
+  // No file can have such a name: refused before anything is asked of it.
+  if (loaded->status == Status::kNameTooLong) {
+    behind->Line("    error opening output file", /*failure=*/true);
+    return;
+  }
+  std::string path = JoinPath(settings.OutputRoot, loaded->name());
   // Where the path leads depends on the directories made before, so it is
   // asked here, in order.
   if (loaded->status == Status::kUnsafeName || !output->directories->Confines(path)) {
@@ -274,7 +302,7 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
   if (output->locations != nullptr) output->locations->Forget(path);
   // A harvest has no writers, as it reads back what was written.
   if (WriteOutput(archive, output, entry, loaded, path)) {
-    Harvest(loaded->name, settings.OutputRoot, output);
+    Harvest(std::string(loaded->name()), settings.OutputRoot, output);
   }
 }
 
