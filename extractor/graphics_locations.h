@@ -32,6 +32,7 @@ std::string FindGraphicsLocation(const std::string& name, const std::string& roo
 // against the current directory (which a run never changes), "\" read as
 // "/", runs of separators as one, and A-Z folded where file names ignore
 // letter case.
+// Used only by the thread that harvests.
 class GraphicsLocations {
  public:
   // |unkept_path| names a file that the run writes throughout (the names
