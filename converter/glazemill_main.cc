@@ -57,5 +57,5 @@ int main(int argc, char** argv) {
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
   return InterruptedExitCode(ActOnFlags(flags, glazemill::kUsageLine, glazemill::HelpLines(),
-                    [&params] { glazemill::Run(params); }));
+                                        [&params] { glazemill::Run(params); }));
 }

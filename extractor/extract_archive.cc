@@ -143,7 +143,9 @@ void CheckStreamed(const TEntrySource& archive, const TDirEntry& entry, TLoadedE
 // (Under /skipunknown the entries without a name never reach the load.)
 void NameEntry(const TEntrySource& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
   loaded->listed_name = LookupName(archive.settings.Names, entry.Hash);
-  if (loaded->listed_name.empty()) loaded->fallback_name = FallbackName(archive.archive_name, entry.Hash);
+  if (loaded->listed_name.empty()) {
+    loaded->fallback_name = FallbackName(archive.archive_name, entry.Hash);
+  }
 }
 
 // The load stage: names the entry, reads and inflates it. Runs on any
@@ -347,8 +349,7 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
       });
 }
 
-TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest,
-                           bool names_behind) {
+TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest, bool names_behind) {
   TThreadShares shares;
   if (threads <= 1 || action == TEntryAction::kList) return shares;
   unsigned others = threads - 1;

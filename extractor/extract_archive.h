@@ -47,8 +47,7 @@ struct TThreadShares {
 // writes no file behind (it reads each file back as it is written) and,
 // when |names_behind| (the names output may be written in the background)
 // and at least three threads are there, gives one to the names output.
-TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest,
-                           bool names_behind);
+TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest, bool names_behind);
 
 // What every archive of one run shares, owned by the run driver: the
 // settings that loaders read, and what only the calling thread touches.

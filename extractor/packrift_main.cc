@@ -91,5 +91,5 @@ int main(int argc, char** argv) {
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
   return InterruptedExitCode(ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
-                    [&params] { packrift::Run(params); }));
+                                        [&params] { packrift::Run(params); }));
 }
