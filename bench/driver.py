@@ -242,7 +242,28 @@ def harvest_groups(data: str, bins: dict, scratch: str):
         else:
             title = title % (w["bytes"] / 1024)
         groups.append(Group(key, title, "Packrift /generatenames=", contenders, facts, reps=1))
+    groups.append(huge_name_group(d, m["huge_name"], bins))
     return groups
+
+
+HUGE_NAME_ONE_THREAD = "Packrift /test, 1 thread"
+
+
+def huge_name_group(d: str, m: dict, bins: dict) -> Group:
+    """/test of an archive whose entries all bear one name of tens of MiB,
+    on all threads and on one: the peak memory must not grow with the
+    threads, as the workers hold views of the name list, not copies."""
+    argv = [bins["Packrift"], dos_path(os.path.join(d, "huge-name.vt7a")),
+            "/names=" + os.path.join(d, "huge-name.names.txt"), "/test"]
+    check = lambda out, log, full: checks.check_packrift_log(log, m["entries"])
+    contenders = [
+        Contender("Packrift /test, %d threads" % MAX_THREADS, argv, check, program="Packrift",
+                  env=dict(os.environ, PACKRIFT_THREADS=str(MAX_THREADS))),
+        Contender(HUGE_NAME_ONE_THREAD, argv, check, program="Packrift",
+                  env=dict(os.environ, PACKRIFT_THREADS="1")),
+    ]
+    return Group("huge-name", "huge name: %d entries of one %.0f MiB name, /test" % (
+        m["entries"], m["name_bytes"] / MIB), contenders[0].label, contenders, dict(m), reps=1)
 
 
 def textures_group(data: str, bins: dict) -> Group:
@@ -422,6 +443,14 @@ def memory_rows(g: Group) -> List[dict]:
                              group=g.key, value=per_node, limit=XML_BYTES_PER_NODE,
                              verdict=verdict(per_node, XML_BYTES_PER_NODE), note="memory",
                              peak_rss=c.peak_rss))
+        elif g.key == "huge-name":
+            one = g.get(HUGE_NAME_ONE_THREAD + label[len(g.ours):])
+            if one is not None and not one.failure and one.peak_rss:
+                ratio = c.peak_rss / one.peak_rss
+                rows.append(dict(label="%s: peak memory of %s / %s" % (g.key, label, one.label),
+                                 group=g.key, value=ratio, limit=1.1,
+                                 verdict=verdict(ratio, 1.1), note="memory",
+                                 peak_rss=c.peak_rss))
         elif g.key == "globals":
             per_mib = c.peak_rss / (g.facts["bytes"] / MIB)
             rows.append(dict(label="%s: peak MiB of %s per MiB of script" % (g.key, label),

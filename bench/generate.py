@@ -36,18 +36,19 @@ import workload_formats as formats
 import workload_harvest as harvest
 
 # Bumped when what a workload holds changes, so that it is made again.
-WORKLOAD_VERSIONS = {"assets": 2, "names": 2, "textures": 1, "harvest": 1}
+WORKLOAD_VERSIONS = {"assets": 2, "names": 2, "textures": 1, "harvest": 2}
 
 # Counts per scale. "full" is the size the targets are stated for; "quick"
 # keeps the same shape at about a twentieth.
 SCALES = {
     "quick": dict(text_files=900, binaries=95, textures=8, dirs_per_top=6, pool_bytes=1 << 20,
                   name_lines=50_000, named_entries=10_000, name_dirs_per_top=40,
-                  texture_files=20, huge_xml_bytes=4 << 20, globals_script_bytes=32 << 10),
+                  texture_files=20, huge_xml_bytes=4 << 20, globals_script_bytes=32 << 10,
+                  huge_name_bytes=4 << 20),
     "full": dict(text_files=17_850, binaries=2_000, textures=150, dirs_per_top=40,
                  pool_bytes=4 << 20, name_lines=1_000_000, named_entries=200_000,
                  name_dirs_per_top=400, texture_files=200, huge_xml_bytes=64 << 20,
-                 globals_script_bytes=1 << 20),
+                 globals_script_bytes=1 << 20, huge_name_bytes=64 << 20),
 }
 
 PACKED_SHARE = 0.76  # Of entries other than sound, which is stored: about 70% in all.
@@ -277,6 +278,46 @@ def single_entry_archive(out: str, stem: str, path: bytes, body: bytes) -> dict:
                                                                           formats.crc32(body)]})
 
 
+HUGE_NAME_ENTRIES = 60
+
+
+def repeated_hash(head: bytes, byte: int, count: int, tail: bytes) -> int:
+    """formats.hash_name(head + bytes([byte]) * count + tail), the run of one
+    byte taken as one step h -> h * 131 ** count + byte * (131 ** (count - 1)
+    + ... + 1), squared up in log(count) steps instead of count."""
+    mask = 0xFFFFFFFF
+    signed = byte - 256 if byte >= 0x80 else byte
+    h = formats.hash_name(head)
+    # The step of one byte is x -> a * x + b; composing it with itself
+    # doubles the run it stands for.
+    a, b = 131, signed & mask
+    while count:
+        if count & 1:
+            h = (a * h + b) & mask
+        a, b = (a * a) & mask, (a * b + b) & mask
+        count >>= 1
+    for c in tail:
+        h = (h * 131 + (c - 256 if c >= 0x80 else c)) & mask
+    return h
+
+
+def make_huge_name(scale: dict, out: str) -> dict:
+    """A name file of one line of scale["huge_name_bytes"] (what a harvest
+    of one huge attribute writes) and an archive of tiny entries all filed
+    under its hash."""
+    head, tail, filler = b"huge/", b".txt", ord("n")
+    count = scale["huge_name_bytes"]
+    with open(os.path.join(out, "huge-name.names.txt"), "wb") as f:
+        f.write(head + bytes([filler]) * count + tail + b"\r\n")
+    value = repeated_hash(head, filler, count, tail)
+    vt7a = formats.Vt7aWriter(os.path.join(out, "huge-name.vt7a"), HUGE_NAME_ENTRIES)
+    for i in range(HUGE_NAME_ENTRIES):
+        body = b"entry %d" % i
+        vt7a.add(value, len(body), body, False)
+    vt7a.close()
+    return dict(entries=HUGE_NAME_ENTRIES, name_bytes=len(head) + count + len(tail))
+
+
 def make_harvest(shared: Shared, scale: dict, out: str) -> dict:
     rng, words = shared.rng, shared.words
     xml, nodes, xml_lines = harvest.huge_xml(rng, words, scale["huge_xml_bytes"],
@@ -287,7 +328,8 @@ def make_harvest(shared: Shared, scale: dict, out: str) -> dict:
     return dict(xml=dict(single_entry_archive(out, "huge-xml", HUGE_XML, xml), nodes=nodes,
                          harvest_lines=xml_lines),
                 globals=dict(single_entry_archive(out, "globals", GLOBALS_SCRIPT, script),
-                             harvest_lines=script_lines))
+                             harvest_lines=script_lines),
+                huge_name=make_huge_name(scale, out))
 
 
 MAKERS = {"assets": make_assets, "names": make_names, "textures": make_textures,

@@ -1,30 +1,76 @@
 // console.cc: the buffered standard output and the fatal exit.
 #include "common/console.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <new>
+#include <thread>
 
+#include "common/mutex.h"
 #include "common/platform.h"
 #include "common/text.h"
+#include "common/thread_annotations.h"
 
 namespace {
 
 constexpr size_t kFlushThreshold = 64 * 1024;
 
+// The lines are printed by one thread at a time, the one that prints in
+// order; the mutex is there for Fatal, which any thread may call while that
+// thread prints.
+Mutex g_mutex;
 // A fixed block, so that buffering a line never allocates and an
 // out-of-memory report can still be written.
-char g_buffer[kFlushThreshold];
-size_t g_used = 0;
+char g_buffer[kFlushThreshold] GUARDED_BY(g_mutex);
+size_t g_used GUARDED_BY(g_mutex) = 0;
+std::string* g_sink GUARDED_BY(g_mutex) = nullptr;
+bool g_failed GUARDED_BY(g_mutex) = false;
+// Set by InitConsole before any other thread runs, constant after.
 const char* g_program_name = "error";
-std::string* g_sink = nullptr;
 // Set when standard output is a terminal: every line is written when it is
 // printed, and names show their control bytes as "?".
 bool g_to_terminal = false;
-bool g_failed = false;
+// Whether this thread holds g_mutex: Fatal may be reached from inside a
+// flush (standard output refused the lines), and must not wait for itself.
+thread_local bool t_holds_mutex = false;
+// Set by the first Fatal; a second, on another thread, waits for the first
+// to end the process.
+std::atomic<bool> g_ending{false};
 
-void Append(const char* data, size_t size) {
+// g_mutex held, with t_holds_mutex telling so.
+class SCOPED_CAPABILITY ConsoleLock {
+ public:
+  ConsoleLock() ACQUIRE(g_mutex) {
+    g_mutex.Lock();
+    t_holds_mutex = true;
+  }
+  ~ConsoleLock() RELEASE() {
+    t_holds_mutex = false;
+    g_mutex.Unlock();
+  }
+};
+
+// Hands the buffered lines to the sink or to standard output and empties the
+// buffer; false when standard output refuses them.
+bool WriteOutBuffer() REQUIRES(g_mutex) {
+  size_t used = g_used;
+  g_used = 0;
+  if (used == 0) return true;
+  if (g_sink != nullptr) {
+    g_sink->append(g_buffer, used);
+    return true;
+  }
+  return platform::WriteStandardOutput(g_buffer, used);
+}
+
+void FlushLocked() REQUIRES(g_mutex) {
+  if (!WriteOutBuffer()) Fatal("cannot write to standard output");
+}
+
+void Append(const char* data, size_t size) REQUIRES(g_mutex) {
   while (size > 0) {
-    if (g_used == sizeof(g_buffer)) FlushConsole();
+    if (g_used == sizeof(g_buffer)) FlushLocked();
     size_t room = sizeof(g_buffer) - g_used;
     size_t n = size < room ? size : room;
     for (size_t i = 0; i < n; ++i) g_buffer[g_used + i] = data[i];
@@ -36,25 +82,17 @@ void Append(const char* data, size_t size) {
 
 void OnOutOfMemory() { Fatal("out of memory"); }
 
-// Hands the buffered lines to the sink or to standard output and empties the
-// buffer; false when standard output refuses them.
-bool WriteOutBuffer() {
-  size_t used = g_used;
-  g_used = 0;
-  if (used == 0) return true;
-  if (g_sink != nullptr) {
-    g_sink->append(g_buffer, used);
-    return true;
-  }
-  return platform::WriteStandardOutput(g_buffer, used);
+void WriteLineLocked(std::string_view text) REQUIRES(g_mutex) {
+  Append(text.data(), text.size());
+  Append(platform::kLineEnd.data(), platform::kLineEnd.size());
+  if (g_to_terminal) FlushLocked();
 }
 
 }  // namespace
 
 void WriteLine(std::string_view text) {
-  Append(text.data(), text.size());
-  Append(platform::kLineEnd.data(), platform::kLineEnd.size());
-  if (g_to_terminal) FlushConsole();
+  ConsoleLock lock;
+  WriteLineLocked(text);
 }
 
 std::string ConsoleName(std::string_view name) {
@@ -62,17 +100,31 @@ std::string ConsoleName(std::string_view name) {
 }
 
 void WriteFailureLine(std::string_view text) {
+  ConsoleLock lock;
   g_failed = true;
-  WriteLine(text);
+  WriteLineLocked(text);
 }
 
-int RunExitCode() { return g_failed ? kFailureExitCode : kSuccessExitCode; }
+int RunExitCode() {
+  ConsoleLock lock;
+  return g_failed ? kFailureExitCode : kSuccessExitCode;
+}
 
 void FlushConsole() {
-  if (!WriteOutBuffer()) Fatal("cannot write to standard output");
+  ConsoleLock lock;
+  FlushLocked();
 }
 
-void Fatal(std::string_view message) {
+// Whether this thread holds the mutex is known only at run time, which the
+// analysis cannot follow.
+void Fatal(std::string_view message) NO_THREAD_SAFETY_ANALYSIS {
+  // One thread ends the process; any other that fails meanwhile waits for
+  // it, printing nothing.
+  if (g_ending.exchange(true)) {
+    while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  // Taken and never given back: no line is printed after the ones kept.
+  if (!t_holds_mutex) g_mutex.Lock();
   // What was printed before the failure is kept. When standard output
   // refuses it (that may be the very failure) it is dropped: the line on
   // standard error still goes out.
@@ -87,7 +139,8 @@ void Fatal(std::string_view message) {
 }
 
 void SetConsoleSink(std::string* sink) {
-  FlushConsole();
+  ConsoleLock lock;
+  FlushLocked();
   g_sink = sink;
 }
 

@@ -5,6 +5,8 @@
 // terminal each line is written as it is printed, so that a person sees the
 // run as it goes; otherwise lines are buffered and written in large blocks.
 // When standard output cannot take them the program ends through Fatal.
+// The lines are printed by the thread that works in order; Fatal alone may
+// come from any thread.
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
 
@@ -42,7 +44,9 @@ int RunExitCode();
 // Writes out the lines buffered so far (dropping them when standard output
 // refuses them), prints "<program>: <message>" as one line on standard error
 // and ends the process with kFatalExitCode. For failures that nothing else
-// handles.
+// handles. Any thread may call it: every line printed before it is kept,
+// none is printed after it, and when several threads fail at once one of
+// them ends the process with its message while the others wait.
 [[noreturn]] void Fatal(std::string_view message);
 
 // Makes FlushConsole append to |*sink| instead of standard output, until it

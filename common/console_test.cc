@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "common/platform.h"
 
@@ -30,6 +31,22 @@ TEST(Console, LinesWaitInTheBufferUntilFlushed) {
   FlushConsole();
   EXPECT_EQ("waiting" + std::string(platform::kLineEnd), sink);
   SetConsoleSink(nullptr);
+}
+
+// Fatal on another thread while the printing thread goes on printing: one
+// line on standard error, the fatal exit code, and (under ThreadSanitizer)
+// no race on the console buffer.
+TEST(ConsoleDeathTest, FatalFromAnotherThreadWhileLinesArePrinted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string sink;
+        SetConsoleSink(&sink);
+        std::thread failing([] { Fatal("failed on a worker"); });
+        failing.detach();
+        while (true) WriteLine("a line of the run");
+      },
+      testing::ExitedWithCode(kFatalExitCode), "error: failed on a worker");
 }
 
 }  // namespace

@@ -14,13 +14,15 @@
 #ifndef COMMON_ORDERED_PIPELINE_H_
 #define COMMON_ORDERED_PIPELINE_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <type_traits>
 #include <vector>
+
+#include "common/mutex.h"
+#include "common/thread_annotations.h"
+#include "common/worker_threads.h"
 
 // How far the workers may run ahead of the item in use, that item included.
 struct TPipelineWindow {
@@ -35,8 +37,10 @@ struct TPipelineWindow {
 // the loads, in index order, never more than the window ahead: an item is
 // taken up only while the items taken and not yet used number fewer than
 // |window|.items and their |cost|(i) together, its own added, stays within
-// |window|.cost, or when nothing else is taken. Returns when every item has
-// been used and every worker has ended.
+// |window|.cost, or when nothing else is taken. A |use| that returns bool
+// and gives false ends the run there: no later item is used, and the loads
+// under way are finished and dropped. Returns when every item has been used
+// (or the run ended) and every worker has ended.
 //
 // |load| must be safe to call from several threads at once and alongside
 // |use|; |cost| is called on any thread and must be pure. Neither may throw.
@@ -47,37 +51,39 @@ void RunOrdered(size_t count, unsigned workers, TPipelineWindow window, Cost cos
 // Implementation details of the template.
 namespace ordered_pipeline_internal {
 
+// The items between the workers and the calling thread. Shared by them all;
+// every member below mutex_ is guarded by it, the rest constant.
 template <typename Result, typename Cost>
 class Window {
  public:
   Window(size_t count, TPipelineWindow limits, Cost* cost)
-      : count_(count), limits_(limits), cost_(cost), slots_(limits.items) {}
+      : limits_(limits), cost_(cost), count_(count), slots_(limits.items) {}
 
   // Waits until an item may be taken up and returns its index, or nullopt
   // when none is left.
-  std::optional<size_t> Take() {
-    std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<size_t> Take() EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
     while (next_ < count_ && !MayTake()) {
       ++waiting_;
-      room_.wait(lock);
+      room_.Wait(&mutex_);
       --waiting_;
     }
-    if (next_ == count_) return std::nullopt;
+    if (next_ >= count_) return std::nullopt;
     taken_cost_ += (*cost_)(next_);
     return next_++;
   }
 
-  void Deliver(size_t index, Result&& result) {
-    std::lock_guard<std::mutex> lock(mutex_);
+  void Deliver(size_t index, Result&& result) EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
     slots_[index % slots_.size()].emplace(std::move(result));
-    if (index == used_) ready_.notify_one();
+    if (index == used_) ready_.Signal();
   }
 
   // Waits for the result of the next item in order and hands it over.
-  Result Next() {
-    std::unique_lock<std::mutex> lock(mutex_);
+  Result Next() EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
     std::optional<Result>& slot = slots_[used_ % slots_.size()];
-    while (!slot) ready_.wait(lock);
+    while (!slot) ready_.Wait(&mutex_);
     Result result = std::move(*slot);
     slot.reset();
     return result;
@@ -87,68 +93,86 @@ class Window {
   // workers are woken only once the window is half empty, so that each
   // wakes to several items rather than all of them to one: with small items
   // the wake-ups would otherwise cost more than the work.
-  void Used() {
-    std::lock_guard<std::mutex> lock(mutex_);
+  void Used() EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
     taken_cost_ -= (*cost_)(used_);
     ++used_;
     if (waiting_ == 0) return;
     // With every item taken, the waiting workers wake to end.
     bool half_empty = next_ - used_ <= limits_.items / 2 && taken_cost_ <= limits_.cost / 2;
-    if (next_ == count_ || (half_empty && MayTake())) room_.notify_all();
+    if (next_ == count_ || (half_empty && MayTake())) room_.SignalAll();
+  }
+
+  // Takes up no further item: the workers end once their loads are done.
+  void Stop() EXCLUDES(mutex_) {
+    MutexLock lock(&mutex_);
+    count_ = next_;
+    room_.SignalAll();
   }
 
  private:
-  bool MayTake() const {
+  bool MayTake() const REQUIRES(mutex_) {
     size_t in_flight = next_ - used_;
     if (in_flight == 0) return true;
     return in_flight < limits_.items && taken_cost_ + (*cost_)(next_) <= limits_.cost;
   }
 
-  const size_t count_;
   const TPipelineWindow limits_;
   Cost* const cost_;
-  std::mutex mutex_;
-  std::condition_variable room_;              // Signalled when an item has been used.
-  std::condition_variable ready_;             // Signalled when the next item in order is loaded.
-  std::vector<std::optional<Result>> slots_;  // Results by index modulo the window.
-  size_t next_ = 0;                           // The next item to take up.
-  size_t used_ = 0;                           // The next item to use.
-  uint64_t taken_cost_ = 0;                   // Cost of the items taken and not used.
-  unsigned waiting_ = 0;                      // Workers waiting for room.
+  Mutex mutex_;
+  CondVar room_;   // Signalled when an item has been used.
+  CondVar ready_;  // Signalled when the next item in order is loaded.
+  size_t count_ GUARDED_BY(mutex_);
+  // Results by index modulo the window.
+  std::vector<std::optional<Result>> slots_ GUARDED_BY(mutex_);
+  size_t next_ GUARDED_BY(mutex_) = 0;          // The next item to take up.
+  size_t used_ GUARDED_BY(mutex_) = 0;          // The next item to use.
+  uint64_t taken_cost_ GUARDED_BY(mutex_) = 0;  // Cost of the items taken and not used.
+  unsigned waiting_ GUARDED_BY(mutex_) = 0;     // Workers waiting for room.
 };
+
+// Calls |use|(i, result); false when it asks the run to end.
+template <typename Use, typename Result>
+bool CallUse(Use& use, size_t i, Result&& result) {
+  if constexpr (std::is_same_v<decltype(use(i, std::move(result))), bool>) {
+    return use(i, std::move(result));
+  } else {
+    use(i, std::move(result));
+    return true;
+  }
+}
 
 }  // namespace ordered_pipeline_internal
 
 template <typename Result, typename Load, typename Cost, typename Use>
 void RunOrdered(size_t count, unsigned workers, TPipelineWindow window, Cost cost, Load load,
                 Use use) {
-  if (workers == 0 || count <= 1) {
-    for (size_t i = 0; i < count; ++i) use(i, load(i));
-    return;
-  }
+  using ordered_pipeline_internal::CallUse;
   if (window.items == 0) window.items = 1;
   ordered_pipeline_internal::Window<Result, Cost> shared(count, window, &cost);
-  auto work = [&shared, &load] {
-    while (std::optional<size_t> index = shared.Take()) shared.Deliver(*index, load(*index));
-  };
-  if (workers > count) workers = static_cast<unsigned>(count);
-  std::vector<std::thread> threads;
-  // A thread the system refuses is done without; with none at all the
-  // calling thread loads every item itself.
-  try {
-    threads.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
-  } catch (...) {
+  WorkerThreads threads;
+  if (workers > 0 && count > 1) {
+    if (workers > count) workers = static_cast<unsigned>(count);
+    threads.Start(workers, [&shared, &load] {
+      while (std::optional<size_t> index = shared.Take()) shared.Deliver(*index, load(*index));
+    });
   }
+  // With no worker every item is loaded on the calling thread, in turn.
   if (threads.empty()) {
-    for (size_t i = 0; i < count; ++i) use(i, load(i));
+    for (size_t i = 0; i < count; ++i) {
+      if (!CallUse(use, i, load(i))) return;
+    }
     return;
   }
   for (size_t i = 0; i < count; ++i) {
-    use(i, shared.Next());
+    bool go_on = CallUse(use, i, shared.Next());
     shared.Used();
+    if (!go_on) {
+      shared.Stop();
+      break;
+    }
   }
-  for (std::thread& thread : threads) thread.join();
+  threads.Join();
 }
 
 #endif  // COMMON_ORDERED_PIPELINE_H_

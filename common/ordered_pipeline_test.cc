@@ -102,4 +102,29 @@ TEST(OrderedPipeline, LoadsRunAheadOnSeveralThreads) {
   EXPECT_TRUE(overlapped);
 }
 
+// A use that gives false ends the run after it: no later item is used,
+// and RunOrdered returns with every worker ended.
+TEST(OrderedPipeline, AUseThatGivesFalseEndsTheRun) {
+  for (unsigned workers : {0u, 1u, 3u}) {
+    for (size_t last : {size_t{0}, size_t{5}, size_t{99}}) {
+      std::vector<size_t> used;
+      std::atomic<size_t> loads{0};
+      RunOrdered<size_t>(
+          100, workers, TPipelineWindow{4, 1000}, [](size_t) { return uint64_t{1}; },
+          [&loads](size_t i) {
+            ++loads;
+            return i;
+          },
+          [&used, last](size_t i, size_t result) {
+            used.push_back(result);
+            return i != last;
+          });
+      ASSERT_EQ(last + 1, used.size()) << workers << " workers";
+      for (size_t i = 0; i <= last; ++i) EXPECT_EQ(i, used[i]);
+      // The workers load no more than the window ahead of the last use.
+      EXPECT_LE(loads.load(), last + 1 + 4) << workers << " workers";
+    }
+  }
+}
+
 }  // namespace

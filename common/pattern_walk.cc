@@ -29,18 +29,15 @@ bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
 
 void WalkPattern(const std::string& pattern, const char* invalid_file_line,
                  const ProcessFile& process_file) {
-  std::vector<std::string> names;
-  std::string directory;
-  if (!FindMatches(pattern, &names, &directory)) return;
-  for (const std::string& name : names) {
-    std::string path = directory + name;
-    WriteMatchLine(path);
-    platform::File file;
-    if (!OpenForReading(&file, path)) {
-      WriteFailureLine(kNotAccessibleLine);
-      continue;
-    }
-    if (!process_file(&file, name)) WriteFailureLine(invalid_file_line);
-    file.Close();
-  }
+  // Nothing is loaded ahead: the file is read by its use alone.
+  struct TNothing {};
+  TWalkStages<TNothing> stages;
+  stages.load = [](platform::File*, TNothing*) { return true; };
+  stages.use = [&process_file](platform::File* file, const std::string& name, TNothing*) {
+    return process_file(file, name);
+  };
+  stages.in_turn = [](const std::vector<std::string>& names) {
+    return std::vector<bool>(names.size(), true);
+  };
+  WalkPatternInOrder(pattern, invalid_file_line, 0, stages);
 }

@@ -1,5 +1,9 @@
-// pattern_walk.h: WalkPattern, which turns one command-line pattern into a
-// series of per-file jobs.
+// pattern_walk.h: the walk over the files that one command-line pattern
+// matches, in the platform's order: each match's path line, its open, the
+// check that it is of the program's format, and the program's work on it.
+// WalkPatternInOrder reads the files ahead on worker threads and does all
+// that is seen on the calling thread in the walk's order; WalkPattern is its
+// case with no workers, each file read and handled in turn.
 #ifndef COMMON_PATTERN_WALK_H_
 #define COMMON_PATTERN_WALK_H_
 
@@ -10,6 +14,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/interrupt.h"
 #include "common/ordered_pipeline.h"
 #include "common/platform.h"
 
@@ -28,6 +33,7 @@ extern const char kNotAccessibleLine[];
 // path, opens it and calls |process_file|, printing |invalid_file_line| when
 // that refuses the file; then closes it. Prints the no-match line when
 // nothing matches, and "  not accessible" for a match that cannot be opened.
+// The ordered walk below with no workers and every match read in turn.
 void WalkPattern(const std::string& pattern, const char* invalid_file_line,
                  const ProcessFile& process_file);
 
@@ -48,8 +54,10 @@ struct TWalkStages {
   // On any thread: reads |file|, open and standing at 0, into |loaded|.
   // False when the file is not of the program's format. Prints nothing.
   std::function<bool(platform::File* file, Loaded* loaded)> load;
-  // On the calling thread, in the walk's order: prints and writes.
-  std::function<void(platform::File* file, const std::string& name, Loaded* loaded)> use;
+  // On the calling thread, in the walk's order: prints and writes. False
+  // when the file proves not to be of the program's format after all (and
+  // nothing was printed about it).
+  std::function<bool(platform::File* file, const std::string& name, Loaded* loaded)> use;
   // For each match, whether it must not be read before the uses of the
   // matches before it, as one of them may write it.
   std::function<std::vector<bool>(const std::vector<std::string>& names)> in_turn;
@@ -61,6 +69,7 @@ struct TWalkStages {
 // that must be read in turn, or that could not be opened ahead (one of the
 // uses before it may make it), is opened and loaded on the calling thread
 // just before its use. At most |workers| + 2 files are loaded at a time.
+// Once Interrupted, no further match is begun.
 template <typename Loaded>
 void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_line, unsigned workers,
                         const TWalkStages<Loaded>& stages);
@@ -101,6 +110,8 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
         return slot;
       },
       [&](size_t i, Slot<Loaded>&& slot) {
+        // An interrupted walk begins no further file.
+        if (Interrupted()) return false;
         std::string path = directory + names[i];
         WriteMatchLine(path);
         if (!slot.opened) {
@@ -111,9 +122,10 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
           WriteFailureLine(kNotAccessibleLine);
         } else if (!slot.recognised) {
           WriteFailureLine(invalid_file_line);
-        } else {
-          stages.use(slot.file.get(), names[i], &slot.loaded);
+        } else if (!stages.use(slot.file.get(), names[i], &slot.loaded)) {
+          WriteFailureLine(invalid_file_line);
         }
+        return true;
       });
 }
 

@@ -48,6 +48,7 @@ void ConvertPattern(const std::string& pattern, const TConversionRun& run, unsig
   };
   stages.use = [&run](platform::File* file, const std::string& name, TLoadedTEX* loaded) {
     SaveTEX(file, name, loaded->header, &loaded->data, run);
+    return true;
   };
   stages.in_turn = ReadInTurn;
   WalkPatternInOrder(pattern, kNotValidTEXLine, workers, stages);

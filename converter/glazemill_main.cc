@@ -14,6 +14,8 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/inflate_stream.h"
+#include "common/interrupt.h"
+#include "common/path_text.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
 #include "common/thread_count.h"
@@ -43,6 +45,7 @@ void Run(const TParamRec& params) {
   }
   unsigned workers = ThreadCount(kThreadCountVariable) - 1;
   for (const std::string& pattern : params.Files) {
+    if (Interrupted()) break;
     ConvertPattern(pattern, run, workers);
   }
 }
@@ -52,9 +55,10 @@ void Run(const TParamRec& params) {
 
 int main(int argc, char** argv) {
   platform::PrepareProcess();
+  CatchInterrupts();
   InitConsole("Glazemill");
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return ActOnFlags(flags, glazemill::kUsageLine, glazemill::HelpLines(),
-                    [&params] { glazemill::Run(params); });
+  return InterruptedExitCode(ActOnFlags(flags, glazemill::kUsageLine, glazemill::HelpLines(),
+                                        [&params] { glazemill::Run(params); }));
 }

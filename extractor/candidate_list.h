@@ -24,6 +24,8 @@ namespace packrift {
 // is one stored piece of text with a row set, and stands for one candidate
 // per row of the set, in row order. The text is made only when the list is
 // read.
+// Owned by one thread at a time: made by the harvest, handed whole to the
+// names output's thread, and handed back to be freed.
 class CandidateList {
  public:
   // One row: the candidate's text is head + piece + tail.

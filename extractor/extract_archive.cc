@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "common/files.h"
 #include "common/inflate.h"
 #include "common/inflate_stream.h"
+#include "common/interrupt.h"
 #include "common/ordered_pipeline.h"
 #include "common/path_text.h"
 #include "common/platform.h"
@@ -48,12 +48,18 @@ struct TLoadedEntry {
   enum class Status {
     kUnread,         // Not read (listing); the output stage does all.
     kUnsafeName,     // Nothing read.
+    kNameTooLong,    // Longer than any path the platform takes; nothing read.
     kReadError,      // Nothing written.
     kReady,          // |data| (or, streamed, the archive's bytes) is the file.
     kInflateFailed,  // The packed bytes are written instead.
   };
   Status status = Status::kReady;
-  std::string name;
+  // The output name: a view of the name list, which outlives the run, or
+  // the fallback name, held here. A view, so that the window holds no copy
+  // of a name, however long the name list's lines are.
+  std::string_view listed_name;
+  std::string fallback_name;
+  std::string_view name() const { return fallback_name.empty() ? listed_name : fallback_name; }
   // Too large to hold: the entry was read (and inflated) only to learn its
   // status, and is read again, in pieces, when written.
   bool streamed = false;
@@ -69,62 +75,52 @@ uint64_t WholeBytes(const TDirEntry& entry) {
   return StoredLength(entry) + (entry.PackedSize != 0 ? entry.Size : 0);
 }
 
-bool TooLargeToHold(const TDirEntry& entry, const TExtractionRun& run) {
+bool TooLargeToHold(const TDirEntry& entry, const TExtractionSettings& run) {
   return WholeBytes(entry) > run.WholeDataLimit;
 }
 
 // The bytes an entry holds while it is in the window.
-uint64_t HeldBytes(const TDirEntry& entry, const TExtractionRun& run) {
+uint64_t HeldBytes(const TDirEntry& entry, const TExtractionSettings& run) {
   return TooLargeToHold(entry, run) ? 2 * kStreamPieceSize : WholeBytes(entry);
 }
 
-// The archive of the entries being extracted, shared by every stage.
-struct TArchiveRead {
-  platform::File* file;
+// What the loaders read: the archive and the run's settings, constant while
+// the archive is extracted. A loader gets nothing else.
+struct TEntrySource {
+  platform::File* file;  // Read at offsets only, which any thread may do.
   uint64_t file_size;
   const std::string& archive_name;
-  const TExtractionRun& run;
+  const TExtractionSettings& settings;
+};
+
+// What the calling thread alone touches while it outputs the entries.
+struct TEntryOutput {
+  DirectoryCache* directories;
+  NamesOutput* names;            // Null unless names are generated.
+  GraphicsLocations* locations;  // Null unless names are generated.
   // What the entries must not be written over: the run's own files and the
   // archive itself.
   std::vector<platform::FileIdentity> keep;
-  // Where new files are written and the lines wait for them; null when
-  // everything is done in turn.
-  WriteBehind* behind = nullptr;
+  // Where the lines go and the files made anew are written.
+  WriteBehind* behind;
 };
-
-// An entry's line, printed at once or held back behind the writes before.
-void Say(const TArchiveRead& archive, std::string text) {
-  if (archive.behind != nullptr) {
-    archive.behind->Line(std::move(text));
-  } else {
-    WriteLine(text);
-  }
-}
-
-void SayFailure(const TArchiveRead& archive, std::string text) {
-  if (archive.behind != nullptr) {
-    archive.behind->Line(std::move(text), /*failure=*/true);
-  } else {
-    WriteFailureLine(text);
-  }
-}
 
 // Whether the stored bytes of |entry| lie inside the file. Checked before
 // anything is allocated or read, so a damaged entry costs nothing.
-bool StoredRangeFits(const TArchiveRead& archive, const TDirEntry& entry) {
+bool StoredRangeFits(const TEntrySource& archive, const TDirEntry& entry) {
   return entry.Offset <= archive.file_size &&
          StoredLength(entry) <= archive.file_size - entry.Offset;
 }
 
 // Reads the stored bytes of |entry| into |stored|.
-bool ReadStored(const TArchiveRead& archive, const TDirEntry& entry, TBuffer* stored) {
+bool ReadStored(const TEntrySource& archive, const TDirEntry& entry, TBuffer* stored) {
   uint64_t length = StoredLength(entry);
   if (!stored->ResizeDiscarding(static_cast<size_t>(length))) return false;
   return length == 0 || archive.file->ReadAt(entry.Offset, stored->data(), stored->size());
 }
 
 // Streams the entry's bytes, inflated when |inflate| is set, into |sink|.
-TStreamStatus StreamEntry(const TArchiveRead& archive, const TDirEntry& entry, bool inflate,
+TStreamStatus StreamEntry(const TEntrySource& archive, const TDirEntry& entry, bool inflate,
                           TByteSink* sink) {
   TFileRangeSource source(archive.file, entry.Offset);
   if (inflate) return InflateStreamed(&source, entry.PackedSize, sink, entry.Size);
@@ -132,7 +128,7 @@ TStreamStatus StreamEntry(const TArchiveRead& archive, const TDirEntry& entry, b
 }
 
 // The load stage of an entry too large to hold: one pass that keeps nothing.
-void CheckStreamed(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
+void CheckStreamed(const TEntrySource& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
   loaded->streamed = true;
   TDiscardingSink nothing;
   TStreamStatus status = StreamEntry(archive, entry, entry.PackedSize != 0, &nothing);
@@ -145,23 +141,30 @@ void CheckStreamed(const TArchiveRead& archive, const TDirEntry& entry, TLoadedE
   }
 }
 
-// The output name of |entry|: from the name list, else the fallback name.
+// Names |entry| in |loaded|: from the name list, else the fallback name.
 // (Under /skipunknown the entries without a name never reach the load.)
-std::string NameEntry(const TArchiveRead& archive, const TDirEntry& entry) {
-  std::string_view name = LookupName(archive.run.Names, entry.Hash);
-  return name.empty() ? FallbackName(archive.archive_name, entry.Hash) : std::string(name);
+void NameEntry(const TEntrySource& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
+  loaded->listed_name = LookupName(archive.settings.Names, entry.Hash);
+  if (loaded->listed_name.empty()) {
+    loaded->fallback_name = FallbackName(archive.archive_name, entry.Hash);
+  }
 }
 
 // The load stage: names the entry, reads and inflates it. Runs on any
 // thread and prints nothing; reads only the archive.
-TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
+TLoadedEntry LoadEntry(const TEntrySource& archive, const TDirEntry& entry) {
   TLoadedEntry loaded;
-  loaded.name = NameEntry(archive, entry);
-  if (archive.run.Action == TEntryAction::kList) {
+  NameEntry(archive, entry, &loaded);
+  TEntryAction action = archive.settings.Action;
+  if (action == TEntryAction::kList) {
     loaded.status = TLoadedEntry::Status::kUnread;
     return loaded;
   }
-  if (!IsSafeOutputName(loaded.name)) {
+  if (action == TEntryAction::kExtract && loaded.name().size() > platform::kMaxPathLength) {
+    loaded.status = TLoadedEntry::Status::kNameTooLong;
+    return loaded;
+  }
+  if (!IsSafeOutputName(loaded.name())) {
     loaded.status = TLoadedEntry::Status::kUnsafeName;
     return loaded;
   }
@@ -169,7 +172,7 @@ TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
     loaded.status = TLoadedEntry::Status::kReadError;
     return loaded;
   }
-  if (TooLargeToHold(entry, archive.run)) {
+  if (TooLargeToHold(entry, archive.settings)) {
     CheckStreamed(archive, entry, &loaded);
     return loaded;
   }
@@ -187,7 +190,7 @@ TLoadedEntry LoadEntry(const TArchiveRead& archive, const TDirEntry& entry) {
 // Writes the file's bytes into |out|: the held data, or the entry streamed
 // from the archive again (inflated unless that failed the first time), in
 // which case the archive may fail to be read, or read otherwise, midway.
-TStreamStatus WriteData(const TArchiveRead& archive, const TDirEntry& entry,
+TStreamStatus WriteData(const TEntrySource& archive, const TDirEntry& entry,
                         const TLoadedEntry& loaded, platform::File* out) {
   if (loaded.streamed) {
     TFileSink sink(out);
@@ -199,24 +202,22 @@ TStreamStatus WriteData(const TArchiveRead& archive, const TDirEntry& entry,
 }
 
 // Writes the file at |path|; prints the entry's failure line. True when the
-// file was created, whether or not the write went through. With writes
-// behind, a file made anew gets its held data written there; any other
-// name waits until every write handed over is done, as it may be one of
-// their files.
-bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded,
-                 const std::string& path) {
-  WriteBehind* behind = archive.behind;
+// file was created, whether or not the write went through. A file made anew
+// gets its held data written behind; any other name waits until every write
+// handed over is done, as it may be one of their files.
+bool WriteOutput(const TEntrySource& archive, TEntryOutput* output, const TDirEntry& entry,
+                 TLoadedEntry* loaded, const std::string& path) {
+  WriteBehind* behind = output->behind;
   auto out = std::make_unique<platform::File>();
-  bool made_new =
-      behind != nullptr && CreateNewForWriting(out.get(), path, archive.run.Directories);
+  bool made_new = CreateNewForWriting(out.get(), path, output->directories);
   if (made_new && !loaded->streamed) {
     behind->Write(std::move(out), std::move(loaded->data));
     return true;
   }
   if (!made_new) {
-    if (behind != nullptr) behind->Drain();
-    if (!CreateForWriting(out.get(), path, archive.run.Directories, archive.keep)) {
-      SayFailure(archive, "    error opening output file");
+    behind->Drain();
+    if (!CreateForWriting(out.get(), path, output->directories, output->keep)) {
+      behind->Line("    error opening output file", /*failure=*/true);
       return false;
     }
   }
@@ -227,71 +228,95 @@ bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
   // short or gone meanwhile) leaves the file short through no fault of the
   // output.
   if (written == TStreamStatus::kReadFailed) {
-    SayFailure(archive, "    read error");
+    behind->Line("    read error", /*failure=*/true);
   } else if (written != TStreamStatus::kDone || !closed) {
-    SayFailure(archive, "    write error");
+    behind->Line("    write error", /*failure=*/true);
   }
   return true;
 }
 
 // Harvests the file just written as |name| below the run's output root.
-void Harvest(const std::string& name, const TExtractionRun& run) {
-  NamesOutput* output = run.Output;
-  if (output == nullptr) return;
+void Harvest(const std::string& name, const std::string& root, TEntryOutput* output) {
+  if (output->names == nullptr) return;
   CandidateList candidates;
+  std::string warning;
   if (EndsWith(name, ".xml")) {
-    candidates = HarvestXmlNames(name, run.OutputRoot, run.Locations);
+    candidates = HarvestXmlNames(name, root, output->locations);
   } else if (EndsWith(name, ".joey")) {
-    candidates = HarvestScriptNames(name, run.OutputRoot, run.Locations);
+    candidates = HarvestScriptNames(name, root, output->locations, &warning);
   } else {
     return;
   }
-  output->WriteList(std::move(candidates));
+  if (!warning.empty()) output->behind->Line(std::move(warning));
+  output->names->WriteList(std::move(candidates));
+}
+
+// |name| as it is printed: cut after kPrintedNameBytes bytes (at the start
+// of a UTF-8 character) and followed by "..." when it is longer, so that a
+// name of any length prints a line of a few KiB.
+constexpr size_t kPrintedNameBytes = 4096;
+
+std::string PrintedName(std::string_view name) {
+  if (name.size() <= kPrintedNameBytes) return ConsoleName(name);
+  size_t cut = kPrintedNameBytes;
+  for (int back = 0; back < 3 && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return ConsoleName(name.substr(0, cut)) + "...";
 }
 
 // The line of |entry| in a list: two spaces, the hash key, the unpacked
 // size, the stored size ("-" for data stored as it is) and the name, last so
 // that a name with spaces stays whole.
-std::string ListLine(const TDirEntry& entry, const std::string& name) {
+std::string ListLine(const TDirEntry& entry, std::string_view name) {
   std::string stored = entry.PackedSize != 0 ? std::to_string(entry.PackedSize) : "-";
   return "  " + HexKey(entry.Hash) + " " + std::to_string(entry.Size) + " " + stored + " " +
-         ConsoleName(name);
+         PrintedName(name);
 }
 
 // The output stage, on the calling thread in directory order: the lines,
 // the file and the harvest.
-void OutputEntry(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
+void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEntry& entry,
+                 TLoadedEntry* loaded) {
   using Status = TLoadedEntry::Status;
-  const TExtractionRun& run = archive.run;
+  const TExtractionSettings& settings = archive.settings;
+  WriteBehind* behind = output->behind;
   if (loaded->status == Status::kUnread) {
-    Say(archive, ListLine(entry, loaded->name));
+    behind->Line(ListLine(entry, loaded->name()));
     return;
   }
-  Say(archive, "  " + HexKey(entry.Hash) + " " + ConsoleName(loaded->name));
-  std::string path = JoinPath(run.OutputRoot, loaded->name);
+  behind->Line("  " + HexKey(entry.Hash) + " " + PrintedName(loaded->name()));
+  // No file can have such a name: refused before anything is asked of it.
+  if (loaded->status == Status::kNameTooLong) {
+    behind->Line("    error opening output file", /*failure=*/true);
+    return;
+  }
+  std::string path = JoinPath(settings.OutputRoot, loaded->name());
   // Where the path leads depends on the directories made before, so it is
   // asked here, in order.
-  if (loaded->status == Status::kUnsafeName || !run.Directories->Confines(path)) {
-    SayFailure(archive, kUnsafeOutputNameLine);
+  if (loaded->status == Status::kUnsafeName || !output->directories->Confines(path)) {
+    behind->Line(kUnsafeOutputNameLine, /*failure=*/true);
     return;
   }
-  bool extract = run.Action == TEntryAction::kExtract;
+  bool extract = settings.Action == TEntryAction::kExtract;
   // Whether a file stands at the path depends on the entries before, so it
   // is asked here, in order; what the load read ahead is then dropped.
-  if (extract && run.KeepExisting && platform::IsFileAt(path)) {
-    Say(archive, "    file exists, kept");
+  if (extract && settings.KeepExisting && platform::IsFileAt(path)) {
+    behind->Line("    file exists, kept");
     return;
   }
   if (loaded->status == Status::kReadError) {
-    SayFailure(archive, "    read error");
+    behind->Line("    read error", /*failure=*/true);
     return;
   }
-  if (loaded->status == Status::kInflateFailed) SayFailure(archive, "    decompression error");
+  if (loaded->status == Status::kInflateFailed) {
+    behind->Line("    decompression error", /*failure=*/true);
+  }
   if (!extract) return;
   // A location file that this entry replaces must be read again.
-  if (run.Locations != nullptr) run.Locations->Forget(path);
-  // Harvesting runs without writes behind, as it reads back what was written.
-  if (WriteOutput(archive, entry, loaded, path)) Harvest(loaded->name, run);
+  if (output->locations != nullptr) output->locations->Forget(path);
+  // A harvest has no writers, as it reads back what was written.
+  if (WriteOutput(archive, output, entry, loaded, path)) {
+    Harvest(std::string(loaded->name()), settings.OutputRoot, output);
+  }
 }
 
 }  // namespace
@@ -308,9 +333,11 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
     WriteFailureLine("  error reading structures");
     return;
   }
-  TArchiveRead archive{file, file_size, archive_name, run, run.OwnFiles};
+  TEntrySource source{file, file_size, archive_name, run};
+  WriteBehind behind(run.Threads.writers, kWriteBehindFiles, kWriteBehindBytes);
+  TEntryOutput output{run.Directories, run.Output, run.Locations, run.OwnFiles, &behind};
   platform::FileStatus status;
-  if (file->Status(&status)) archive.keep.push_back(status.identity);
+  if (file->Status(&status)) output.keep.push_back(status.identity);
   // Under /skipunknown an entry that the name list lacks prints nothing and
   // reads nothing: it is dropped here, not handed between threads.
   if (run.SkipUnknown) {
@@ -318,29 +345,34 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
       return LookupName(run.Names, entry.Hash).empty();
     });
   }
-  // A list reads nothing beyond the directory, so it needs no workers. An
-  // extraction that harvests nothing gives a quarter of them to writing
-  // (harvesting reads back each file as it is written).
-  unsigned workers = run.Action == TEntryAction::kList ? 0 : run.Workers;
-  unsigned writers = 0;
-  if (run.Action == TEntryAction::kExtract && run.Output == nullptr && workers >= 2) {
-    writers = std::max(1u, workers / 4);
-  }
-  std::optional<WriteBehind> behind;
-  if (writers > 0) {
-    behind.emplace(writers, kWriteBehindFiles, kWriteBehindBytes);
-    archive.behind = &*behind;
-  }
-  unsigned loaders = workers - writers;
+  unsigned loaders = run.Threads.loaders;
   TPipelineWindow window{kWindowEntriesPerWorker * (loaders + 1), kWindowBytes};
   RunOrdered<TLoadedEntry>(
       entries.size(), loaders, window,
       [&entries, &run](size_t i) { return HeldBytes(entries[i], run); },
-      [&](size_t i) { return LoadEntry(archive, entries[i]); },
+      [&source, &entries](size_t i) { return LoadEntry(source, entries[i]); },
       [&](size_t i, TLoadedEntry&& loaded) {
-        OutputEntry(archive, entries[i], &loaded);
-        if (behind) behind->EndEntry();
+        // Stopped before the next entry: what the loaders read ahead is
+        // dropped, and the writes in flight end with the write-behind.
+        if (Interrupted()) return false;
+        OutputEntry(source, &output, entries[i], &loaded);
+        behind.EndEntry();
+        return true;
       });
+}
+
+TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest, bool names_behind) {
+  TThreadShares shares;
+  if (threads <= 1 || action == TEntryAction::kList) return shares;
+  unsigned others = threads - 1;
+  if (harvest) {
+    shares.names_thread = names_behind && others >= 2;
+    shares.loaders = others - (shares.names_thread ? 1 : 0);
+    return shares;
+  }
+  if (action == TEntryAction::kExtract && others >= 2) shares.writers = std::max(1u, others / 4);
+  shares.loaders = others - shares.writers;
+  return shares;
 }
 
 }  // namespace packrift

@@ -22,27 +22,48 @@ enum class TEntryAction {
   kTest,     // Read and inflate it as an extraction would; write nothing.
 };
 
-// What every archive of one run shares, owned by the run driver.
-struct TExtractionRun {
+// What the loaders of every archive may read: the run's settings, constant
+// while it lasts. The loaders get these alone, never the whole run.
+struct TExtractionSettings {
   TEntryAction Action = TEntryAction::kExtract;
   bool SkipUnknown = false;
   bool KeepExisting = false;  // An existing file at an output name is left alone.
   // The directory that output names (and fallback names) are resolved
   // against and confined to; empty for the current directory.
   std::string OutputRoot;
-  const TNameList* Names = nullptr;        // Null when no name file was given.
+  const TNameList* Names = nullptr;  // Null when no name file was given.
+  // An entry of more stored and inflated bytes than this is streamed
+  // through pieces, not held whole.
+  uint64_t WholeDataLimit = kWholeDataLimit;
+};
+
+// How a run's threads are shared out; the calling thread, which prints the
+// lines, creates the files and harvests them, is in none of the counts.
+struct TThreadShares {
+  unsigned loaders = 0;       // Read and inflate the entries ahead.
+  unsigned writers = 0;       // Write the files made anew (see WriteBehind).
+  bool names_thread = false;  // Writes the names output (NamesOutput::WriteInBackground).
+};
+
+// The shares of |threads| threads in all, the calling one included: a list
+// reads nothing beyond the directory and takes none; an extraction that
+// harvests nothing gives a quarter of the others to writing; a harvest
+// writes no file behind (it reads each file back as it is written) and,
+// when |names_behind| (the names output may be written in the background)
+// and at least three threads are there, gives one to the names output.
+TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest, bool names_behind);
+
+// What every archive of one run shares, owned by the run driver: the
+// settings that loaders read, and what only the calling thread touches.
+struct TExtractionRun : TExtractionSettings {
   NamesOutput* Output = nullptr;           // Null unless names are generated.
   DirectoryCache* Directories = nullptr;   // The run's own; never null.
   GraphicsLocations* Locations = nullptr;  // The run's own; null when nothing is harvested.
   // The name files and the names output file: no entry is written over
   // them, whatever name leads there.
   std::vector<platform::FileIdentity> OwnFiles;
-  // Threads that read and inflate entries ahead of the one being written;
-  // 0: every entry is done on the calling thread.
-  unsigned Workers = 0;
-  // An entry of more stored and inflated bytes than this is streamed
-  // through pieces, not held whole.
-  uint64_t WholeDataLimit = kWholeDataLimit;
+  // Besides the calling thread; none: every entry is done on that thread.
+  TThreadShares Threads;
 };
 
 // Works through every entry of the archive open in |file|, standing at its
@@ -53,11 +74,12 @@ struct TExtractionRun {
 // directory. An entry whose output would be the archive itself or one of the
 // run's own files gets "    error opening output file"; one whose path leads
 // out of the output root through a link, "    unsafe output name".
-// Extracting or testing, the run's workers read and inflate the entries
+// Extracting or testing, the run's loaders read and inflate the entries
 // ahead, in directory order, within a window of a few tens of MiB; the
-// calling thread prints the lines, writes the files and harvests them one
-// entry at a time in directory order, so that every line and every file is
-// what one thread would have made.
+// calling thread prints the lines, creates the files and harvests them one
+// entry at a time in directory order, its writers writing the files made
+// anew behind it, so that every line and every file is what one thread
+// would have made.
 void ExtractArchive(platform::File* file, const std::string& archive_name,
                     const TArchiveHeader& header, const TExtractionRun& run);
 

@@ -135,3 +135,37 @@ TEST(ExtractArchive, DirectoryInTheWayGivesOpeningError) {
 }
 
 }  // namespace packrift
+
+namespace packrift {
+
+// The shares and the calling thread add up to the threads asked for (a list
+// takes none): the names output's thread among them, the writers only when
+// nothing is harvested.
+TEST(ShareThreads, EveryThreadCountedOnce) {
+  struct Case {
+    unsigned threads;
+    TEntryAction action;
+    bool harvest;
+    bool names_behind;
+    TThreadShares shares;
+  } cases[] = {
+      {1, TEntryAction::kExtract, false, false, {0, 0, false}},
+      {2, TEntryAction::kExtract, false, false, {1, 0, false}},
+      {3, TEntryAction::kExtract, false, false, {1, 1, false}},
+      {16, TEntryAction::kExtract, false, false, {12, 3, false}},
+      {16, TEntryAction::kTest, false, false, {15, 0, false}},
+      {16, TEntryAction::kList, false, false, {0, 0, false}},
+      {2, TEntryAction::kExtract, true, true, {1, 0, false}},
+      {3, TEntryAction::kExtract, true, true, {1, 0, true}},
+      {16, TEntryAction::kExtract, true, true, {14, 0, true}},
+      {16, TEntryAction::kExtract, true, false, {15, 0, false}},
+  };
+  for (const Case& c : cases) {
+    TThreadShares got = ShareThreads(c.threads, c.action, c.harvest, c.names_behind);
+    EXPECT_EQ(c.shares.loaders, got.loaders) << c.threads << " threads";
+    EXPECT_EQ(c.shares.writers, got.writers) << c.threads << " threads";
+    EXPECT_EQ(c.shares.names_thread, got.names_thread) << c.threads << " threads";
+  }
+}
+
+}  // namespace packrift

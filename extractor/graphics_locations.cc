@@ -1,12 +1,43 @@
-// graphics_locations.cc: the run's graphics locations, kept per location file.
+// graphics_locations.cc: reading the graphics location of a location file,
+// and the run's graphics locations, kept per location file.
 #include "extractor/graphics_locations.h"
 
 #include "common/path_text.h"
 #include "common/platform.h"
 #include "common/text.h"
-#include "extractor/xml_harvest.h"
+#include "xml/native_xml.h"
 
 namespace packrift {
+
+std::string LocationFilePath(const std::string& name) {
+  size_t first = name.find('/');
+  if (first == std::string::npos) return std::string();
+  size_t second = name.find('/', first + 1);
+  if (second == std::string::npos) return std::string();
+  return name.substr(0, second + 1) + name.substr(first + 1, second - first - 1) + ".xml";
+}
+
+std::string ReadGraphicsLocation(const std::string& location_file) {
+  TNativeXml document;
+  if (!document.LoadFromFile(location_file)) return std::string();
+  const TXmlNode* location = document.Root();
+  if (location == nullptr || location->Name() != "location") return std::string();
+  for (const TXmlNode* node : location->Nodes()) {
+    if (node->Name() == "graphics-location") return std::string(node->Value());
+  }
+  return std::string();
+}
+
+std::string FindGraphicsLocation(const std::string& name, const std::string& root) {
+  std::string location_file = LocationFilePath(name);
+  return location_file.empty() ? std::string()
+                               : ReadGraphicsLocation(JoinPath(root, location_file));
+}
+
+std::string GraphicsLocationOf(const std::string& name, const std::string& root,
+                               GraphicsLocations* locations) {
+  return locations != nullptr ? locations->Find(name) : FindGraphicsLocation(name, root);
+}
 
 GraphicsLocations::GraphicsLocations(const std::string& unkept_path, const std::string& root)
     : current_directory_(platform::CurrentDirectory()), root_(root) {

@@ -1,5 +1,6 @@
-// graphics_locations.h: the graphics locations that one run has read from
-// location files, so that each location file is read once.
+// graphics_locations.h: the graphics location of a harvested file, read
+// from its location file, and the run's cache of them, so that each
+// location file is read once.
 #ifndef EXTRACTOR_GRAPHICS_LOCATIONS_H_
 #define EXTRACTOR_GRAPHICS_LOCATIONS_H_
 
@@ -10,6 +11,20 @@
 
 namespace packrift {
 
+// The location file of |name|: for a name A/B/rest the file A/B/B.xml. Empty
+// when the name has fewer than two "/".
+std::string LocationFilePath(const std::string& name);
+
+// The graphics location that the location file |location_file| holds: the
+// value of the first "graphics-location" node of its root element
+// "location". Empty when there is none or the file cannot be read.
+std::string ReadGraphicsLocation(const std::string& location_file);
+
+// The graphics location of |name|, a path below the directory |root| (the
+// current directory when empty), read from its location file below |root|;
+// empty when the name has no location file.
+std::string FindGraphicsLocation(const std::string& name, const std::string& root = std::string());
+
 // Every harvested XML and script file asks for the graphics location of its
 // location file, and an archive holds hundreds of files beside one location
 // file. The answer, empty ones included, is kept per location file until the
@@ -17,6 +32,7 @@ namespace packrift {
 // against the current directory (which a run never changes), "\" read as
 // "/", runs of separators as one, and A-Z folded where file names ignore
 // letter case.
+// Used only by the thread that harvests.
 class GraphicsLocations {
  public:
   // |unkept_path| names a file that the run writes throughout (the names
@@ -48,6 +64,11 @@ class GraphicsLocations {
   std::unordered_map<std::string, std::string> known_;  // By location file key.
   std::function<void()> before_read_;
 };
+
+// The same as FindGraphicsLocation, from |locations| (which must serve the
+// same |root|) when given.
+std::string GraphicsLocationOf(const std::string& name, const std::string& root,
+                               GraphicsLocations* locations);
 
 }  // namespace packrift
 

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "common/console.h"
 #include "common/files.h"
 #include "common/platform.h"
+#include "common/worker_threads.h"
 #include "extractor/name_file_text.h"
 #include "extractor/name_hash.h"
 
@@ -107,26 +106,6 @@ void ParseLines(char* p, char* end, const char* base, TNameList::Entry* out) {
   }
 }
 
-// Runs |work|(k) for every part k below |parts|: part 0 on the calling
-// thread, each other on a thread of its own, or on the calling thread too
-// when no thread can be started for it. Returns when all are done.
-template <typename Work>
-void RunParts(size_t parts, const Work& work) {
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  std::vector<size_t> left;
-  for (size_t k = 1; k < parts; ++k) {
-    try {
-      threads.emplace_back([&work, k] { work(k); });
-    } catch (const std::system_error&) {
-      left.push_back(k);
-    }
-  }
-  work(0);
-  for (size_t k : left) work(k);
-  for (std::thread& thread : threads) thread.join();
-}
-
 }  // namespace
 
 void TNameList::Parse(std::string_view text) {
@@ -174,11 +153,11 @@ void TNameList::ParseText(char* begin, size_t size) {
     cuts[k] = lf != nullptr ? lf + 1 : end;
   }
   std::vector<size_t> first(parts + 1, 0);
-  RunParts(parts, [&](size_t k) { first[k + 1] = CountLines(cuts[k], cuts[k + 1]); });
+  RunEach(parts, threads_, [&](size_t k) { first[k + 1] = CountLines(cuts[k], cuts[k + 1]); });
   for (size_t k = 0; k < parts; ++k) first[k + 1] += first[k];
   entries_.assign(first[parts], Entry{});
-  RunParts(parts,
-           [&](size_t k) { ParseLines(cuts[k], cuts[k + 1], begin, entries_.data() + first[k]); });
+  RunEach(parts, threads_,
+          [&](size_t k) { ParseLines(cuts[k], cuts[k + 1], begin, entries_.data() + first[k]); });
   BuildIndex();
 }
 

@@ -16,6 +16,7 @@ namespace packrift {
 
 // One entry per line of the name file, in file order, with a hash index in
 // which the last line of each key wins.
+// Constant once parsed: the loaders of every thread read it at once.
 class TNameList {
  public:
   // Fills the list from the text of a name file. Lines end at LF or CR LF; a

@@ -2,7 +2,6 @@
 #include "extractor/names_output.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,34 +18,34 @@ constexpr size_t kFlushThreshold = 64 * 1024;
 
 NamesOutput::~NamesOutput() { Close(); }
 
-void NamesOutput::WriteInBackground() {
-  if (to_console_ || !file_.IsOpen() || worker_.joinable()) return;
+bool NamesOutput::MayWriteInBackground() {
+  if (to_console_ || !file_.IsOpen()) return false;
   platform::FileStatus status;
-  if (!file_.Status(&status) || !status.regular) return;
+  if (!file_.Status(&status) || !status.regular) return false;
   platform::FileIdentity standard_output;
-  if (platform::StandardOutputIdentity(&standard_output) && standard_output == status.identity) {
-    return;
-  }
-  try {
-    worker_ = std::thread([this] { WriteQueued(); });
-  } catch (const std::system_error&) {
-    // No thread: the lists are written in turn.
-  }
+  return !platform::StandardOutputIdentity(&standard_output) ||
+         !(standard_output == status.identity);
+}
+
+void NamesOutput::WriteInBackground() {
+  if (WritesInBackground() || !MayWriteInBackground()) return;
+  // Without the thread the lists are written in turn.
+  worker_.Start(1, [this] { WriteQueued(); });
 }
 
 void NamesOutput::WriteList(CandidateList list) {
-  if (!worker_.joinable()) {
+  if (!WritesInBackground()) {
     WriteNames(list);
     return;
   }
   std::vector<CandidateList> spent;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [this] { return queue_.size() < kMaxQueuedLists; });
+    MutexLock lock(&mutex_);
+    while (queue_.size() >= kMaxQueuedLists) room_.Wait(&mutex_);
     queue_.push_back(std::move(list));
     ++unwritten_;
     // The writer is woken for a few lists at a time, not for each.
-    if (queue_.size() >= kWakeBatch) queued_.notify_one();
+    if (queue_.size() >= kWakeBatch) queued_.Signal();
     spent.swap(spent_);
   }
   // Freed here, by the thread that made them: blocks freed by another
@@ -59,40 +58,40 @@ void NamesOutput::WriteNames(const CandidateList& list) {
 }
 
 void NamesOutput::WriteQueued() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   while (true) {
-    queued_.wait(lock, [this] {
-      return stopping_ || (!queue_.empty() && (queue_.size() >= kWakeBatch || draining_));
-    });
+    while (!stopping_ && (queue_.empty() || (queue_.size() < kWakeBatch && !draining_))) {
+      queued_.Wait(&mutex_);
+    }
     if (queue_.empty()) return;  // Stopping, with every list written.
     CandidateList list = std::move(queue_.front());
     queue_.pop_front();
-    room_.notify_one();
-    lock.unlock();
+    room_.Signal();
+    mutex_.Unlock();
     WriteNames(list);
-    lock.lock();
+    mutex_.Lock();
     spent_.push_back(std::move(list));
-    if (--unwritten_ == 0) written_.notify_all();
+    if (--unwritten_ == 0) written_.SignalAll();
   }
 }
 
 void NamesOutput::Sync() {
-  if (!worker_.joinable()) return;
-  std::unique_lock<std::mutex> lock(mutex_);
+  if (!WritesInBackground()) return;
+  MutexLock lock(&mutex_);
   draining_ = true;
-  queued_.notify_one();
-  written_.wait(lock, [this] { return unwritten_ == 0; });
+  queued_.Signal();
+  while (unwritten_ != 0) written_.Wait(&mutex_);
   draining_ = false;
 }
 
 void NamesOutput::StopBackground() {
-  if (!worker_.joinable()) return;
+  if (!WritesInBackground()) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     stopping_ = true;
   }
-  queued_.notify_one();
-  worker_.join();
+  queued_.Signal();
+  worker_.Join();
 }
 
 bool NamesOutput::Create(const std::string& path, std::span<const platform::FileIdentity> keep) {

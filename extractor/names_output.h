@@ -2,24 +2,26 @@
 #ifndef EXTRACTOR_NAMES_OUTPUT_H_
 #define EXTRACTOR_NAMES_OUTPUT_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "common/mutex.h"
 #include "common/platform.h"
+#include "common/thread_annotations.h"
+#include "common/worker_threads.h"
 #include "extractor/candidate_list.h"
 
 namespace packrift {
 
 // One candidate per line, each ended by the platform's line end, buffered.
 // An empty path means standard output, where the lines mix with the progress
-// lines in order.
+// lines in order. Made and used by the thread that prints the entries; its
+// one background writer owns the file while it runs and shares with that
+// thread only the members guarded by mutex_.
 class NamesOutput {
  public:
   NamesOutput() = default;
@@ -45,15 +47,20 @@ class NamesOutput {
   // thread of WriteInBackground when that runs.
   void WriteList(CandidateList list);
 
-  // Lets WriteList settle and write its lists on a thread of its own, in
-  // the order they come, while the caller goes on. Taken only for a regular
-  // file that standard output does not also write to: the lines then land
+  // Whether WriteInBackground would take a thread: only for a regular file
+  // that standard output does not also write to, where the lines then land
   // where they would have landed in turn, and no other writer can tell when
-  // they came. What reads the file during the run calls Sync first.
+  // they came.
+  bool MayWriteInBackground();
+
+  // Lets WriteList settle and write its lists on a thread of its own, in
+  // the order they come, while the caller goes on, when
+  // MayWriteInBackground. What reads the file during the run calls Sync
+  // first.
   void WriteInBackground();
 
   // True while the lists are written on a thread of their own.
-  bool WritesInBackground() const { return worker_.joinable(); }
+  bool WritesInBackground() const { return !worker_.empty(); }
 
   // Returns when every list handed to WriteList is written: the file then
   // holds what writing the lists in turn would have left in it.
@@ -69,9 +76,11 @@ class NamesOutput {
 
   void Flush();
   void WriteNames(const CandidateList& list);
-  void WriteQueued();  // The background thread.
-  void StopBackground();
+  void WriteQueued() EXCLUDES(mutex_);  // The background thread.
+  void StopBackground() EXCLUDES(mutex_);
 
+  // The file and its buffer: the background writer's while it runs (from
+  // WriteInBackground to StopBackground), the calling thread's otherwise.
   std::string path_;
   bool to_console_ = false;
   bool failed_ = false;
@@ -81,16 +90,16 @@ class NamesOutput {
   // The background writer: lists wait in queue_, written ones in spent_
   // until the caller frees them; unwritten_ counts those not yet written,
   // queued or in hand; draining_ asks for the queue to be written out.
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable queued_;   // Lists were queued, or draining_ or stopping_ set.
-  std::condition_variable room_;     // The queue has room.
-  std::condition_variable written_;  // unwritten_ went to 0.
-  std::deque<CandidateList> queue_;
-  std::vector<CandidateList> spent_;
-  size_t unwritten_ = 0;
-  bool draining_ = false;
-  bool stopping_ = false;
+  Mutex mutex_;
+  CondVar queued_;   // Lists were queued, or draining_ or stopping_ set.
+  CondVar room_;     // The queue has room.
+  CondVar written_;  // unwritten_ went to 0.
+  std::deque<CandidateList> queue_ GUARDED_BY(mutex_);
+  std::vector<CandidateList> spent_ GUARDED_BY(mutex_);
+  size_t unwritten_ GUARDED_BY(mutex_) = 0;
+  bool draining_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  WorkerThreads worker_;  // Last: joined before the members it uses go.
 };
 
 }  // namespace packrift

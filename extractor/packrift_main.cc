@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/inflate_stream.h"
+#include "common/interrupt.h"
 #include "common/path_text.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
@@ -56,13 +57,17 @@ void Run(const TParamRec& params) {
   }
   platform::FileIdentity identity;
   if (output.Identity(&identity)) run.OwnFiles.push_back(identity);
+  run.Action = ActionOf(params);
+  // Every thread of the run counted here, the name list's parse aside,
+  // which ends before any of these starts.
+  run.Threads = ShareThreads(threads, run.Action, params.GenerateNames,
+                             params.GenerateNames && output.MayWriteInBackground());
   // The candidate lists are settled and written beside the extraction; what
   // reads files during the run waits for them first, so that it finds the
   // names output as it would be had they been written in turn.
-  if (threads > 1) output.WriteInBackground();
+  if (run.Threads.names_thread) output.WriteInBackground();
   GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
   locations.SetBeforeRead([&output] { output.Sync(); });
-  run.Action = ActionOf(params);
   run.SkipUnknown = params.SkipUnknown;
   run.KeepExisting = params.KeepExisting;
   run.OutputRoot = params.OutputDirectory;
@@ -70,9 +75,9 @@ void Run(const TParamRec& params) {
   run.Output = params.GenerateNames ? &output : nullptr;
   run.Directories = &directories;
   run.Locations = params.GenerateNames ? &locations : nullptr;
-  run.Workers = threads - 1;
   run.WholeDataLimit = ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable));
   for (const std::string& pattern : params.Files) {
+    if (Interrupted()) break;
     WalkPattern(pattern, kNotValidArchiveLine,
                 [&run, &output](platform::File* file, const std::string& name) {
                   output.Sync();  // The archive may be the names output.
@@ -90,9 +95,10 @@ void Run(const TParamRec& params) {
 
 int main(int argc, char** argv) {
   platform::PrepareProcess();
+  CatchInterrupts();
   InitConsole("Packrift");
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
-                    [&params] { packrift::Run(params); });
+  return InterruptedExitCode(ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
+                                        [&params] { packrift::Run(params); }));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/buffer.h"
@@ -177,8 +178,20 @@ void AddScriptCandidates(std::string_view text, std::string_view prefix, std::st
   ScriptRows(prefix, location, list).Add(text);
 }
 
+namespace {
+
+void Warn(std::string line, std::string* warning) {
+  if (warning != nullptr) {
+    *warning = std::move(line);
+  } else {
+    WriteLine(line);
+  }
+}
+
+}  // namespace
+
 CandidateList HarvestScriptNames(const std::string& name, const std::string& root,
-                                 GraphicsLocations* locations) {
+                                 GraphicsLocations* locations, std::string* warning) {
   CandidateList list;
   std::string path = JoinPath(root, name);
   std::string prefix = GetDirectoryPrefix(path, root);
@@ -187,12 +200,12 @@ CandidateList HarvestScriptNames(const std::string& name, const std::string& roo
   std::string location = GraphicsLocationOf(name, root, locations);
   platform::File file;
   if (!OpenForReading(&file, path)) {
-    WriteLine("    warning: cannot open " + ConsoleName(path) + " to generate names");
+    Warn("    warning: cannot open " + ConsoleName(path) + " to generate names", warning);
     return list;
   }
   TBuffer bytes;
   if (!ReadWholeFile(&file, &bytes)) {
-    WriteLine("    warning: could not read from " + ConsoleName(path) + " to generate names");
+    Warn("    warning: could not read from " + ConsoleName(path) + " to generate names", warning);
     file.Close();
     return list;
   }

@@ -15,11 +15,13 @@ namespace packrift {
 // The candidate path names built from every string record of the script
 // file |name| below the directory |root| (the current directory when empty),
 // as paths relative to |root|. Prints a warning line with the script's path
-// and returns an empty list when the file cannot be opened or read. The
+// (or, when |warning| is given, stores it there for the caller to print) and
+// returns an empty list when the file cannot be opened or read. The
 // graphics location comes from |locations| (which must serve the same |root|)
 // when given, else from the location file itself.
 CandidateList HarvestScriptNames(const std::string& name, const std::string& root = std::string(),
-                                 GraphicsLocations* locations = nullptr);
+                                 GraphicsLocations* locations = nullptr,
+                                 std::string* warning = nullptr);
 
 // The parts below are the harvest's own, declared here for its tests.
 

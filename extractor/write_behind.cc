@@ -21,101 +21,115 @@ bool WriteAndClose(platform::File* file, const TBuffer& data) {
 WriteBehind::WriteBehind(unsigned threads, int max_writes, uint64_t max_bytes)
     : max_writes_(max_writes), max_bytes_(max_bytes) {
   entries_.push_back(std::make_unique<Entry>());
-  // A thread the system refuses is done without; with none at all every
-  // write is done on the calling thread.
-  try {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-  } catch (...) {
-  }
+  threads_.Start(threads, [this] { Work(); });
 }
 
 WriteBehind::~WriteBehind() {
   Drain();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     ending_ = true;
   }
-  work_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  work_.SignalAll();
+  threads_.Join();
   EndEntry();
 }
 
+void WriteBehind::Print(const std::pair<std::string, bool>& line) {
+  if (line.second) {
+    WriteFailureLine(line.first);
+  } else {
+    WriteLine(line.first);
+  }
+}
+
 void WriteBehind::Line(std::string text, bool failure) {
-  entries_.back()->lines.emplace_back(std::move(text), failure);
+  // With nothing before it waiting, and no write of its own entry under
+  // way, the line goes out at once: that is every line of a run without
+  // writers.
+  Entry* entry = entries_.back().get();
+  entry->lines.emplace_back(std::move(text), failure);
+  if (entries_.size() == 1 && entry->handed == 0) {
+    // Those held while the entries before were in flight come first.
+    for (const auto& line : entry->lines) Print(line);
+    entry->lines.clear();
+  }
 }
 
 void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data) {
-  Entry* entry = entries_.back().get();
-  uint64_t size = data.size();
-  // The writers are made once, in the constructor.
   if (threads_.empty()) {
     if (!WriteAndClose(file.get(), data)) Line("    write error", true);
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (pending_writes_ > 0 &&
-         (pending_writes_ >= max_writes_ || pending_bytes_ + size > max_bytes_)) {
-    done_.wait(lock);
-    PrintDone(lock);
+  Entry* entry = entries_.back().get();
+  uint64_t size = data.size();
+  ++entry->handed;
+  {
+    MutexLock lock(&mutex_);
+    while (pending_writes_ > 0 &&
+           (pending_writes_ >= max_writes_ || pending_bytes_ + size > max_bytes_)) {
+      done_.Wait(&mutex_);
+      PrintDone();
+    }
+    ++entry->writes_left;
+    ++pending_writes_;
+    pending_bytes_ += size;
+    tasks_.push_back(Task{entry, std::move(file), std::move(data)});
   }
-  ++entry->writes_left;
-  ++pending_writes_;
-  pending_bytes_ += size;
-  tasks_.push_back(Task{entry, std::move(file), std::move(data)});
-  lock.unlock();
-  work_.notify_one();
+  work_.Signal();
 }
 
 void WriteBehind::Drain() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (pending_writes_ > 0) done_.wait(lock);
-  PrintDone(lock);
+  MutexLock lock(&mutex_);
+  while (pending_writes_ > 0) done_.Wait(&mutex_);
+  PrintDone();
 }
 
 void WriteBehind::EndEntry() {
-  entries_.back()->ended = true;
+  Entry* entry = entries_.back().get();
+  // An entry with nothing before it and no write of its own is done.
+  if (entries_.size() == 1 && entry->handed == 0) {
+    for (const auto& line : entry->lines) Print(line);
+    entry->lines.clear();
+    return;
+  }
+  entry->ended = true;
   entries_.push_back(std::make_unique<Entry>());
-  std::unique_lock<std::mutex> lock(mutex_);
-  PrintDone(lock);
+  MutexLock lock(&mutex_);
+  PrintDone();
 }
 
-void WriteBehind::PrintDone(std::unique_lock<std::mutex>& lock) {
+void WriteBehind::PrintDone() {
   while (entries_.front()->ended && entries_.front()->writes_left == 0) {
     std::unique_ptr<Entry> entry = std::move(entries_.front());
     entries_.pop_front();
     if (entry->write_failed) entry->lines.emplace_back("    write error", true);
     // The console is the calling thread's alone; the writers do not wait
     // for it.
-    lock.unlock();
-    for (const auto& [text, failure] : entry->lines) {
-      if (failure) {
-        WriteFailureLine(text);
-      } else {
-        WriteLine(text);
-      }
-    }
-    lock.lock();
+    mutex_.Unlock();
+    for (const auto& line : entry->lines) Print(line);
+    mutex_.Lock();
   }
 }
 
 void WriteBehind::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   while (true) {
-    while (tasks_.empty() && !ending_) work_.wait(lock);
+    while (tasks_.empty() && !ending_) work_.Wait(&mutex_);
     if (tasks_.empty()) return;
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
-    lock.unlock();
+    mutex_.Unlock();
     bool written = WriteAndClose(task.file.get(), task.data);
     uint64_t size = task.data.size();
     task.data = TBuffer();
     task.file.reset();
-    lock.lock();
+    mutex_.Lock();
     if (!written) task.entry->write_failed = true;
     --task.entry->writes_left;
     --pending_writes_;
     pending_bytes_ -= size;
-    done_.notify_all();
+    done_.SignalAll();
   }
 }
 

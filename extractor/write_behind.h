@@ -12,26 +12,29 @@
 #ifndef EXTRACTOR_WRITE_BEHIND_H_
 #define EXTRACTOR_WRITE_BEHIND_H_
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/buffer.h"
+#include "common/mutex.h"
 #include "common/platform.h"
+#include "common/thread_annotations.h"
+#include "common/worker_threads.h"
 
 namespace packrift {
 
+// Made and used by the thread that prints the entries; its writers touch
+// only the tasks handed to them and the members guarded by mutex_.
 class WriteBehind {
  public:
   // |threads| writers, which hold at most |max_writes| files and
   // |max_bytes| of data not written yet (a single file may exceed the
-  // bytes). With no threads every write is done at once.
+  // bytes). With no threads every write is done at once, and every line
+  // printed at once.
   WriteBehind(unsigned threads, int max_writes, uint64_t max_bytes);
   // Waits for every write and prints every line held back.
   ~WriteBehind();
@@ -39,7 +42,8 @@ class WriteBehind {
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // A line of the current entry, printed with WriteLine or, when |failure|,
-  // WriteFailureLine, once everything before it has been printed.
+  // WriteFailureLine: at once when no line before it waits, else once
+  // everything before it has been printed.
   void Line(std::string text, bool failure = false);
 
   // Hands the write of |data| into |file|, just made anew and empty, and
@@ -56,10 +60,15 @@ class WriteBehind {
 
  private:
   struct Entry {
+    // The calling thread's: the lines held back, whether the entry ended,
+    // and how many writes it handed over.
     std::vector<std::pair<std::string, bool>> lines;
     bool ended = false;
-    int writes_left = 0;        // Guarded by mutex_.
-    bool write_failed = false;  // Guarded by mutex_.
+    int handed = 0;
+    // Guarded by the WriteBehind's mutex_, which the analysis cannot name
+    // from here: counted down and set by the writers.
+    int writes_left = 0;
+    bool write_failed = false;
   };
   struct Task {
     Entry* entry;
@@ -67,22 +76,23 @@ class WriteBehind {
     TBuffer data;
   };
 
-  void Work();
-  // Prints the lines of the entries at the front that are done. Calling
-  // thread only; |lock| holds mutex_.
-  void PrintDone(std::unique_lock<std::mutex>& lock);
+  void Work() EXCLUDES(mutex_);
+  // Prints the lines of the entries at the front that are done; releases
+  // mutex_ while it prints. Calling thread only.
+  void PrintDone() REQUIRES(mutex_);
+  static void Print(const std::pair<std::string, bool>& line);
 
   const int max_writes_;
   const uint64_t max_bytes_;
   std::deque<std::unique_ptr<Entry>> entries_;  // Calling thread only; not yet printed.
-  std::mutex mutex_;
-  std::condition_variable work_;  // A task was queued, or the end came.
-  std::condition_variable done_;  // A write is done.
-  std::deque<Task> tasks_;
-  uint64_t pending_bytes_ = 0;  // Of the writes handed over and not done.
-  int pending_writes_ = 0;
-  bool ending_ = false;
-  std::vector<std::thread> threads_;
+  Mutex mutex_;
+  CondVar work_;  // A task was queued, or the end came.
+  CondVar done_;  // A write is done.
+  std::deque<Task> tasks_ GUARDED_BY(mutex_);
+  uint64_t pending_bytes_ GUARDED_BY(mutex_) = 0;  // Of the writes handed over and not done.
+  int pending_writes_ GUARDED_BY(mutex_) = 0;
+  bool ending_ GUARDED_BY(mutex_) = false;
+  WorkerThreads threads_;  // Last: joined before the members they use go.
 };
 
 }  // namespace packrift

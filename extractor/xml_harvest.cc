@@ -1,6 +1,6 @@
 // xml_harvest.cc: the element rules that turn a location XML file into
-// candidate path names, and the directory prefix and graphics location
-// lookups that the script harvest shares.
+// candidate path names, and the directory prefix that the script harvest
+// shares.
 #include "extractor/xml_harvest.h"
 
 #include <algorithm>
@@ -206,36 +206,6 @@ std::string GetDirectoryPrefix(const std::string& path, const std::string& base)
     prefix += '/';
   }
   return prefix;
-}
-
-std::string LocationFilePath(const std::string& name) {
-  size_t first = name.find('/');
-  if (first == std::string::npos) return std::string();
-  size_t second = name.find('/', first + 1);
-  if (second == std::string::npos) return std::string();
-  return name.substr(0, second + 1) + name.substr(first + 1, second - first - 1) + ".xml";
-}
-
-std::string ReadGraphicsLocation(const std::string& location_file) {
-  TNativeXml document;
-  if (!document.LoadFromFile(location_file)) return std::string();
-  const TXmlNode* location = document.Root();
-  if (location == nullptr || location->Name() != "location") return std::string();
-  for (const TXmlNode* node : location->Nodes()) {
-    if (node->Name() == "graphics-location") return std::string(node->Value());
-  }
-  return std::string();
-}
-
-std::string FindGraphicsLocation(const std::string& name, const std::string& root) {
-  std::string location_file = LocationFilePath(name);
-  return location_file.empty() ? std::string()
-                               : ReadGraphicsLocation(JoinPath(root, location_file));
-}
-
-std::string GraphicsLocationOf(const std::string& name, const std::string& root,
-                               GraphicsLocations* locations) {
-  return locations != nullptr ? locations->Find(name) : FindGraphicsLocation(name, root);
 }
 
 CandidateList HarvestXmlNames(const std::string& name, const std::string& root,

@@ -10,6 +10,8 @@
 #                  UndefinedBehaviorSanitizer, where any report fails the run
 #   build/tsan     the Linux build under ThreadSanitizer, its programs run
 #                  with several threads, where any report fails the run
+# and build/clang, the Linux build with clang, whose thread-safety analysis
+# (-Wthread-safety, PG_THREAD_SAFETY) fails the build on any warning;
 # then builds and checks the packages (scripts/package_check.sh) and runs
 # every fuzz target for a minute (scripts/fuzz.sh; PG_FUZZ_SECONDS changes it).
 # Every step runs even when an earlier one failed; the summary at the end
@@ -93,6 +95,12 @@ tsanitized() (
   "$@"
 )
 
+# The annotations of common/thread_annotations.h are checked by clang only.
+with_clang() (
+  export CC=clang CXX=clang++
+  "$@"
+)
+
 # The end-to-end suite once more with one thread: the results must not depend
 # on the count.
 one_thread() (
@@ -108,6 +116,9 @@ step "native build" configure_and_build build/native -DCMAKE_BUILD_TYPE=Release 
 step "native unit tests" unit_tests build/native
 step "native e2e" e2e build/native
 step "native e2e, 1 thread" one_thread e2e build/native
+
+step "clang thread-safety build" with_clang configure_and_build build/clang \
+  -DCMAKE_BUILD_TYPE=Release -DPG_SANITIZE=OFF -DPG_TSAN=OFF -DPG_THREAD_SAFETY=ON
 
 step "windows build" configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release -DPG_SANITIZE=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake

@@ -255,7 +255,8 @@ def test_directory_in_the_way_of_an_output_file(packrift, workdir):
 def test_name_of_a_million_segments_ends(packrift, workdir):
     """A name of a million "a/" segments: every directory prefix along it was
     copied, looked up and made in turn, about twenty minutes for this name.
-    The name is refused as a file that cannot be made, and the run goes on."""
+    The name is refused as a file that cannot be made, at once, before any
+    directory is made, printed cut short, and the run goes on."""
     deep = b"a/" * 1_000_000 + b"x"
     entries = [Entry(b"deep", name=deep), Entry(b"next", name="next.txt")]
     (workdir / "x.vt7a").write_bytes(vt7a(entries))
@@ -263,9 +264,10 @@ def test_name_of_a_million_segments_ends(packrift, workdir):
     try:
         result = packrift.run(["x.vt7a", "/names=n.txt"], cwd=workdir)
         assert (result.code, result.stderr) == (1, b"")
-        assert result.stdout == printed(b"x.vt7a", progress(entries[0], deep), OPEN_ERROR,
-                                     progress(entries[1], "next.txt"))
+        assert result.stdout == printed(b"x.vt7a", progress(entries[0], deep[:4096] + b"..."),
+                                     OPEN_ERROR, progress(entries[1], "next.txt"))
         assert (workdir / "next.txt").read_bytes() == b"next"
+        assert not (workdir / "a").exists()
     finally:
         # Directories may have been made as deep as the platform allows,
         # deeper than Python's recursive removal goes.

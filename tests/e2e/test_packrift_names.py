@@ -5,8 +5,8 @@ import os
 
 import pytest
 
-from fixtures import (Case, Entry, as_bytes, fallback_name, hash_name, name_file_bytes, printed,
-                      progress, read_tree, run_case, vt7a)
+from fixtures import (OPEN_ERROR, Case, Entry, as_bytes, fallback_name, hash_name,
+                      name_file_bytes, printed, progress, read_tree, run_case, vt7a)
 
 
 def names_case(id, name_file, expectations, args=(), only=None):
@@ -302,3 +302,40 @@ def test_byte_above_0x7f_in_a_name(packrift, workdir):
     files = read_tree(workdir, exclude=["x.vt7a", "n.txt"])
     assert files.pop(os.fsdecode(fallback_name("x.vt7a", unsigned_hash))) == b"other"
     assert list(files.values()) == [b"coffee"]
+
+
+# A name longer than any path: refused at once, printed cut after 4096 bytes
+# (at a character start) and "...", listed the same way. Many entries of
+# that one name, so that the window of the threads holds many of them.
+HUGE = b"a" + "é".encode() * 600_000 + b".txt"
+
+
+@pytest.mark.parametrize("args,after", [
+    ([], [OPEN_ERROR]),
+    (["/test"], []),
+])
+def test_a_name_longer_than_any_path(packrift, workdir, args, after):
+    entries = [Entry(b"data %d" % i, name=HUGE, packed=i % 2 == 0) for i in range(40)]
+    entries.append(Entry(b"next", name="next.txt"))
+    (workdir / "x.vt7a").write_bytes(vt7a(entries))
+    (workdir / "n.txt").write_bytes(name_file_bytes([HUGE, "next.txt"]))
+    result = packrift.run(["x.vt7a", "/names=n.txt", *args], cwd=workdir)
+    cut = HUGE[:4095] + b"..."  # Byte 4096 is the second half of an "é".
+    lines = [b"x.vt7a"]
+    for entry in entries[:-1]:
+        lines += [progress(entry, cut), *after]
+    lines.append(progress(entries[-1], "next.txt"))
+    assert result.stdout == printed(*lines)
+    assert (result.code, result.stderr) == (1 if after else 0, b"")
+    written = {} if args else {"next.txt": b"next"}
+    assert read_tree(workdir, exclude=("x.vt7a", "n.txt")) == written
+
+
+def test_a_name_longer_than_any_path_in_a_list(packrift, workdir):
+    entry = Entry(b"data", name=HUGE)
+    (workdir / "x.vt7a").write_bytes(vt7a([entry]))
+    (workdir / "n.txt").write_bytes(name_file_bytes([HUGE]))
+    result = packrift.run(["x.vt7a", "/names=n.txt", "/list"], cwd=workdir)
+    cut = HUGE[:4095] + b"..."
+    assert result.stdout == printed(b"x.vt7a", b"  %s 4 - %s" % (entry.key.encode(), cut))
+    assert (result.code, result.stderr) == (0, b"")

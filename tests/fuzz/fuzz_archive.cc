@@ -288,7 +288,7 @@ void Run(const std::string& archive_path, const std::string& names_path, uint8_t
   run.Names = names.get();
   run.Output = (flags & kGenerateNames) ? &output : nullptr;
   run.Directories = &directories;
-  run.Workers = kWorkers;
+  run.Threads = ShareThreads(kWorkers + 1, run.Action, run.Output != nullptr, false);
   run.WholeDataLimit = whole_data_limit;
   WalkPattern(archive_path, kInvalidLine, [&run](platform::File* file, const std::string& name) {
     TArchiveHeader header;
