@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 #include "common/platform.h"
 #include "common/text.h"
@@ -67,6 +68,14 @@ void WriteFailureLine(std::string_view text) {
 }
 
 int RunExitCode() { return g_failed ? kFailureExitCode : kSuccessExitCode; }
+
+void WriteErrorLine(std::string_view text) {
+  std::string line(g_program_name);
+  line += ": ";
+  line += text;
+  line += platform::kLineEnd;
+  platform::WriteStandardError(line.data(), line.size());
+}
 
 void FlushConsole() {
   if (!WriteOutBuffer()) Fatal("cannot write to standard output");

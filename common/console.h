@@ -26,6 +26,12 @@ std::string ConsoleName(std::string_view name);
 // warnings and notes are not.
 void WriteFailureLine(std::string_view text);
 
+// Writes "<program>: <text>" and the platform's line end as one line on
+// standard error, at once: the reasons and notes that stand beside the lines
+// on standard output, so that a run whose output is redirected still shows
+// them. A failure to write it is ignored.
+void WriteErrorLine(std::string_view text);
+
 // Writes out whatever is buffered. Ends the program through Fatal when
 // standard output refuses it.
 void FlushConsole();

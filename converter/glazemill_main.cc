@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
   InitConsole("Glazemill");
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return ActOnFlags(flags, glazemill::kUsageLine, glazemill::HelpLines(),
+  return ActOnFlags(flags, params.UsageProblem, glazemill::kUsageLine, glazemill::HelpLines(),
                     [&params] { glazemill::Run(params); });
 }

@@ -84,6 +84,6 @@ int main(int argc, char** argv) {
   InitConsole("Packrift");
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
+  return ActOnFlags(flags, params.UsageProblem, packrift::kUsageLine, packrift::HelpLines(),
                     [&params] { packrift::Run(params); });
 }

@@ -279,6 +279,16 @@ UNSAFE = b"    unsafe output name"
 KEPT = b"    file exists, kept"
 
 
+def problem(program: str, text: Text) -> bytes:
+    """The line on standard error that says which rule a usage error broke."""
+    return printed(program.encode() + b": " + as_bytes(text))
+
+
+def unknown_option(program: str, word: Text) -> bytes:
+    return problem(program, b'unknown option "' + as_bytes(word) + b'" (see ' +
+                   program.encode() + b" /help)")
+
+
 def no_matches(pattern: Text) -> bytes:
     return b'No matches for "' + as_bytes(pattern) + b'"'
 
@@ -323,7 +333,8 @@ class Case:
     file search delivers matches in its own order. `only` limits a row to
     "posix" or "windows" builds, for behaviour that differs by design. `code`
     is the exit code; left out, it follows from `stdout`: 1 when that holds a
-    failure line, else 0 (a usage error, 2, is always stated).
+    failure line, else 0 (a usage error, 2, is always stated). `stderr`, when
+    given, is the exact standard error.
     """
     id: str
     args: list
@@ -333,6 +344,7 @@ class Case:
     unordered: bool = False
     only: Optional[str] = None
     code: Optional[int] = None
+    stderr: Optional[bytes] = None
 
     def param(self):
         import pytest
@@ -397,6 +409,8 @@ def run_case(program, workdir: Path, case: Case):
     code = case.code if case.code is not None else expected_code(case.stdout)
     assert result.code == code, result.stderr
     assert_same_output(result.stdout, case.stdout, case.unordered and program.is_windows)
+    if case.stderr is not None:
+        assert result.stderr == case.stderr
     input_files = {k: v for k, v in case.inputs.items() if v is not DIRECTORY}
     input_dirs = [k for k, v in case.inputs.items() if v is DIRECTORY]
     assert read_tree(workdir) == {**input_files, **case.written}

@@ -37,14 +37,14 @@ def files_in(directory):
                   if p.is_file())
 
 
-def run(glazemill, workdir, args, lines, code=None):
-    """Runs the converter and checks its whole output and exit code (left
-    out: 1 when the lines hold a failure line, else 0)."""
+def run(glazemill, workdir, args, lines, code=None, stderr=b""):
+    """Runs the converter and checks its whole output, standard error and
+    exit code (left out: 1 when the lines hold a failure line, else 0)."""
     result = glazemill.run(args, cwd=workdir)
     assert result.stdout == printed(*lines)
     if code is None:
         code = expected_code(printed(*lines))
-    assert (result.stderr, result.code) == (b"", code)
+    assert (result.stderr, result.code) == (stderr, code)
 
 
 def test_two_by_one_example(glazemill, workdir):
@@ -239,6 +239,7 @@ HELP = [USAGE,
         "  <TEXFiles>             the textures: one or more patterns, * and ? in the last part",
         "  /outdir=<Dir>          write the output files under Dir, made if missing",
         "  /keep                  leave an existing file at an output name as it is",
+        "  /quiet                 print only the files with a failure or warning, and those lines",
         "  /info                  print the version banner",
         "  /help, /?, -h, --help  print this help"]
 FLAG_CASES = [
@@ -256,21 +257,30 @@ FLAG_CASES = [
     (["a.tex", "/?"], HELP, [], 0),
     (["-H", "/info"], [BANNER] + HELP, [], 0),
     (["--help", "/keep"], HELP, [], 0),
-    (["/keep"], [USAGE], [], 2),
-    (["/outdir=out"], [USAGE], [], 2),
-    (["/info", "a.tex", "/outdir="], [BANNER, USAGE], [], 2),
-    (["a.tex", "/outdir=x", "/outdir=y"], [USAGE], [], 2),
+    (["/keep"], [USAGE], [], 2, "/keep given without a texture"),
+    (["/quiet"], [USAGE], [], 2, "/quiet given without a texture"),
+    (["/outdir=out"], [USAGE], [], 2, "/outdir= given without a texture"),
+    (["/info", "a.tex", "/outdir="], [BANNER, USAGE], [], 2, "/outdir= needs a value"),
+    (["a.tex", "/outdir=x", "/outdir=y"], [USAGE], [], 2, "/outdir= given twice"),
+    # Typos are refused before anything is converted.
+    (["a.tex", "-v"], [USAGE], [], 2, 'unknown option "-v" (see Glazemill /help)'),
+    (["--version"], [USAGE], [], 2, 'unknown option "--version" (see Glazemill /help)'),
+    (["a.tex", "/outdir:img"], [USAGE], [], 2,
+     'unknown option "/outdir:img" (see Glazemill /help)'),
+    (["/infos", "b.tex"], [USAGE], [], 2, 'unknown option "/infos" (see Glazemill /help)'),
 ]
 
 
-@pytest.mark.parametrize("args, lines, made, code", FLAG_CASES,
+@pytest.mark.parametrize("case", FLAG_CASES,
                          ids=[" ".join(case[0]) or "none" for case in FLAG_CASES])
-def test_command_line(glazemill, workdir, args, lines, made, code):
+def test_command_line(glazemill, workdir, case):
+    args, lines, made, code = case[:4]
     if args == ["A.TEX"] and glazemill.is_windows:
         pytest.skip("Windows file names ignore case")
     (workdir / "a.tex").write_bytes(EXAMPLE_TEX)
     (workdir / "b.tex").write_bytes(EXAMPLE_TEX)
-    run(glazemill, workdir, args, lines, code)
+    stderr = printed("Glazemill: " + case[4]) if len(case) > 4 else b""
+    run(glazemill, workdir, args, lines, code, stderr)
     assert files_in(workdir) == sorted(["a.tex", "b.tex"] + made)
 
 

@@ -30,8 +30,10 @@ HELP = [
     b"  /list                  list the entries (key, size, stored size or -, name); write "
     b"nothing",
     b"  /test                  read and inflate every entry as extraction does; write nothing",
+    b"  /only=<Pattern>        only the entries whose output name matches; * spans folders",
     b"  /outdir=<Dir>          write the output files under Dir, made if missing",
     b"  /keep                  leave an existing file at an output name as it is",
+    b"  /quiet                 print only the files with a failure or warning, and those lines",
     b"  /info                  print the version banner",
     b"  /help, /?, -h, --help  print this help",
 ]
