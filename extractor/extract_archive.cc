@@ -307,6 +307,11 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
       return LookupName(run.Names, entry.Hash).empty();
     });
   }
+  if (run.Only != nullptr) {
+    std::erase_if(entries, [&archive, &run](const TDirEntry& entry) {
+      return !run.Only->Passes(NameEntry(archive, entry));
+    });
+  }
   // A list reads nothing beyond the directory, so it needs no workers. An
   // extraction that harvests nothing gives a quarter of them to writing
   // (harvesting reads back each file as it is written).

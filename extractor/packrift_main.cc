@@ -56,6 +56,8 @@ void Run(const TParamRec& params) {
   locations.SetBeforeRead([&output] { output.Sync(); });
   run.Action = ActionOf(params);
   run.SkipUnknown = params.SkipUnknown;
+  TEntryFilter only(params.OnlyNames);
+  if (!params.OnlyNames.empty()) run.Only = &only;
   run.KeepExisting = params.KeepExisting;
   run.OutputRoot = params.OutputDirectory;
   run.Names = names.get();

@@ -218,3 +218,37 @@ KEEP_CASES = [
 @pytest.mark.parametrize("case", [c.param() for c in KEEP_CASES])
 def test_keep(packrift, workdir, case):
     run_case(packrift, workdir, case)
+
+
+# --- /only= -----------------------------------------------------------------
+
+ONLY_CASES = [
+    Case("extract the named files of a folder", ["a.vt7a", "/names=n.txt", "/only=docs/*"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}),
+    Case("* spans folders, ? is one character", ["a.vt7a", "/names=n.txt", "/only=*m?.txt"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}),
+    Case("several patterns, a fallback name matched", ["a.vt7a", "/names=n.txt",
+                                                        "/only=*.dat", "/ONLY=empty.*"],
+         printed(RUN[0], RUN[2], RUN[3]), INPUTS, {FALLBACK: RAW.data, "empty.txt": b""}),
+    Case("a backslash matches a slash", ["a.vt7a", "/names=n.txt", "/only=docs\\*"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}),
+    Case("nothing matches: the archive line alone", ["a.vt7a", "/only=*.tex"],
+         printed(b"a.vt7a"), INPUTS),
+    Case("with /list", ["a.vt7a", "/list", "/names=n.txt", "/only=*.txt"],
+         printed(LIST[0], LIST[1], LIST[3]), INPUTS),
+    Case("with /test, the damaged entry left out", ["d.vt7a", "/test", "/only=*_00000006.dat"],
+         printed(b"d.vt7a", progress(DAMAGED[1], fallback_name("d.vt7a", 0x6)),
+                 b"    decompression error"),
+         {"d.vt7a": DAMAGED_ARCHIVE}),
+    Case("with /skipunknown", ["a.vt7a", "/names=n.txt", "/skipunknown", "/only=*"],
+         printed(RUN[0], RUN[1], RUN[3]), INPUTS, {"docs/read me.txt": TEXT, "empty.txt": b""}),
+    Case("letter case as the file system has it", ["a.vt7a", "/names=n.txt", "/only=DOCS/*"],
+         printed(RUN[0]), INPUTS, only="posix"),
+    Case("letter case ignored on Windows", ["a.vt7a", "/names=n.txt", "/only=DOCS/*"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}, only="windows"),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in ONLY_CASES])
+def test_only(packrift, workdir, case):
+    run_case(packrift, workdir, case)
