@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "common/text.h"
@@ -22,6 +23,15 @@ std::string* g_sink = nullptr;
 // printed, and names show their control bytes as "?".
 bool g_to_terminal = false;
 bool g_failed = false;
+bool g_quiet = false;
+
+// The quiet mode's held lines, each with its indentation: a file's line,
+// then an entry's line below it.
+struct HeldLine {
+  size_t depth;
+  std::string text;
+};
+std::vector<HeldLine> g_held;
 
 void Append(const char* data, size_t size) {
   while (size > 0) {
@@ -50,12 +60,52 @@ bool WriteOutBuffer() {
   return platform::WriteStandardOutput(g_buffer, used);
 }
 
-}  // namespace
+size_t Indentation(std::string_view text) {
+  size_t depth = text.find_first_not_of(' ');
+  return depth == std::string_view::npos ? text.size() : depth;
+}
 
-void WriteLine(std::string_view text) {
+void PrintLine(std::string_view text) {
   Append(text.data(), text.size());
   Append(platform::kLineEnd.data(), platform::kLineEnd.size());
   if (g_to_terminal) FlushConsole();
+}
+
+// Drops the held lines that |depth| takes the place of.
+void DropHeldFrom(size_t depth) {
+  while (!g_held.empty() && g_held.back().depth >= depth) g_held.pop_back();
+}
+
+// A failure or warning line: in the quiet mode, the held lines above it
+// first.
+void PrintReportLine(std::string_view text) {
+  if (g_quiet) {
+    DropHeldFrom(Indentation(text));
+    for (const HeldLine& line : g_held) PrintLine(line.text);
+    g_held.clear();
+  }
+  PrintLine(text);
+}
+
+}  // namespace
+
+void WriteLine(std::string_view text) {
+  if (!g_quiet) {
+    PrintLine(text);
+    return;
+  }
+  size_t depth = Indentation(text);
+  DropHeldFrom(depth);
+  g_held.push_back({depth, std::string(text)});
+}
+
+void WriteWarningLine(std::string_view text) { PrintReportLine(text); }
+
+void WriteDataLine(std::string_view text) { PrintLine(text); }
+
+void SetQuietConsole(bool quiet) {
+  g_quiet = quiet;
+  g_held.clear();
 }
 
 std::string ConsoleName(std::string_view name) {
@@ -64,7 +114,7 @@ std::string ConsoleName(std::string_view name) {
 
 void WriteFailureLine(std::string_view text) {
   g_failed = true;
-  WriteLine(text);
+  PrintReportLine(text);
 }
 
 int RunExitCode() { return g_failed ? kFailureExitCode : kSuccessExitCode; }

@@ -30,6 +30,7 @@ const char kThreadCountVariable[] = "GLAZEMILL_THREADS";
 // order. A directory that cannot be made shows as a failure to write each
 // TGA file.
 void Run(const TParamRec& params) {
+  SetQuietConsole(params.Quiet);
   std::unordered_set<std::string> written;
   TConversionRun run;
   run.OutputRoot = params.OutputDirectory;

@@ -36,10 +36,10 @@ void PrintWarnings(const TTEXHeader& header) {
                      static_cast<uint32_t>(header.ColorDepth);
   int32_t expected = static_cast<int32_t>(product);
   if (expected != header.DataSize) {
-    WriteLine(" warning: processing " + std::to_string(header.DataSize) +
-              " bytes of image data, expected " + std::to_string(expected));
+    WriteWarningLine(" warning: processing " + std::to_string(header.DataSize) +
+                     " bytes of image data, expected " + std::to_string(expected));
   }
-  if (header.ColorDepth != 4) WriteLine(kColorDepthWarning);
+  if (header.ColorDepth != 4) WriteWarningLine(kColorDepthWarning);
 }
 
 // The length of the stored data (the zlib stream, or the raw pixels).

@@ -34,6 +34,7 @@ const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 // when a name file cannot be read or the names output file cannot be
 // created.
 void Run(const TParamRec& params) {
+  SetQuietConsole(params.Quiet);
   std::unique_ptr<TNameList> names;
   TExtractionRun run;
   unsigned threads = ThreadCount(kThreadCountVariable);

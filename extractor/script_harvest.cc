@@ -187,12 +187,12 @@ CandidateList HarvestScriptNames(const std::string& name, const std::string& roo
   std::string location = GraphicsLocationOf(name, root, locations);
   platform::File file;
   if (!OpenForReading(&file, path)) {
-    WriteLine("    warning: cannot open " + ConsoleName(path) + " to generate names");
+    WriteWarningLine("    warning: cannot open " + ConsoleName(path) + " to generate names");
     return list;
   }
   TBuffer bytes;
   if (!ReadWholeFile(&file, &bytes)) {
-    WriteLine("    warning: could not read from " + ConsoleName(path) + " to generate names");
+    WriteWarningLine("    warning: could not read from " + ConsoleName(path) + " to generate names");
     file.Close();
     return list;
   }

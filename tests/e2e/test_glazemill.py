@@ -429,3 +429,16 @@ def test_keep_and_a_name_this_run_wrote(glazemill, workdir):
     run(glazemill, workdir, ["a/x.tex", "b/x.tex", "/keep"], ["a/x.tex", "b/x.tex",
                                                               ALREADY_WRITTEN], code=1)
     assert (workdir / "x.tex.tga").read_bytes() == EXAMPLE_TGA
+
+
+def test_quiet_keeps_the_textures_with_a_warning_or_failure(glazemill, workdir):
+    (workdir / "a.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "b.tex").write_bytes(FILE_CASES["colour depth warning"][0])
+    (workdir / "c.tex").write_bytes(FILE_CASES["raw data cut short"][0])
+    (workdir / "d.tex").write_bytes(EXAMPLE_TEX)
+    run(glazemill, workdir, ["a.tex", "b.tex", "c.tex", "d.tex", "e.tex", "/Quiet"],
+        ["b.tex", DEPTH_WARNING, "c.tex", READ_ERROR, 'No matches for "e.tex"'], code=1)
+    assert files_in(workdir) == ["a.tex", "a.tex.tga", "b.tex", "b.tex.tga", "c.tex", "d.tex",
+                                 "d.tex.tga"]
+    run(glazemill, workdir, ["a.tex", "/quiet", "/outdir=q"], [])
+    assert (workdir / "q" / "a.tex.tga").read_bytes() == EXAMPLE_TGA

@@ -4,7 +4,7 @@ the files that exist."""
 
 import pytest
 
-from fixtures import (DIRECTORY, KEPT, PACKRIFT_BANNER as BANNER, PACKRIFT_USAGE as USAGE, Case,
+from fixtures import (DIRECTORY, KEPT, NOT_AN_ARCHIVE, PACKRIFT_BANNER as BANNER, PACKRIFT_USAGE as USAGE, Case,
                       Entry, fallback_name, name_file_bytes, no_matches, printed, progress,
                       run_case, vsa, vt7a)
 
@@ -251,4 +251,39 @@ ONLY_CASES = [
 
 @pytest.mark.parametrize("case", [c.param() for c in ONLY_CASES])
 def test_only(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+# --- /quiet -----------------------------------------------------------------
+
+MENU = b"<menu><sfx-group-item>start</sfx-group-item></menu>"
+QUIET_INPUTS = {**INPUTS, "d.vt7a": DAMAGED_ARCHIVE, "e.vt7a": vt7a([])}
+QUIET_CASES = [
+    Case("a clean run prints nothing", ["a.vt7a", "/names=n.txt", "/quiet"], b"", INPUTS, FILES),
+    Case("failures keep their archive and entry lines", ["*.vt7a", "/QUIET"],
+         printed(b"d.vt7a", progress(DAMAGED[0], fallback_name("d.vt7a", 0x5)),
+                 b"    read error", progress(DAMAGED[1], fallback_name("d.vt7a", 0x6)),
+                 b"    decompression error"),
+         QUIET_INPUTS,
+         {**{fallback_name("a.vt7a", e.hash_value).decode(): e.data
+             for e in (PACKED, RAW, EMPTY_ENTRY)},
+          fallback_name("d.vt7a", 0x6).decode(): DAMAGED[1].stored_bytes()},
+         unordered=True),
+    Case("/test", ["d.vt7a", "a.vt7a", "/test", "/quiet"],
+         printed(b"d.vt7a", progress(DAMAGED[0], fallback_name("d.vt7a", 0x5)),
+                 b"    read error", progress(DAMAGED[1], fallback_name("d.vt7a", 0x6)),
+                 b"    decompression error"), QUIET_INPUTS),
+    Case("run-level failures stay", ["none.vt7a", "a.vt7a", "/list", "/quiet"],
+         printed(no_matches("none.vt7a")), INPUTS),
+    Case("a file line with its failure", ["n.txt", "/quiet"],
+         printed(b"n.txt", NOT_AN_ARCHIVE), INPUTS),
+    Case("harvested names on standard output stay",
+         ["x.vt7a", "/names=x.txt", "/generatenames=", "/quiet"], printed(b"audio/sfx/start.ogg"),
+         {"x.vt7a": vt7a([Entry(MENU, name="top.xml")]), "x.txt": b"top.xml\n"},
+         {"top.xml": MENU}),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in QUIET_CASES])
+def test_quiet(packrift, workdir, case):
     run_case(packrift, workdir, case)
