@@ -22,6 +22,8 @@ std::string* g_sink = nullptr;
 // Set when standard output is a terminal: every line is written when it is
 // printed, and names show their control bytes as "?".
 bool g_to_terminal = false;
+// The same for standard error.
+bool g_errors_to_terminal = false;
 bool g_failed = false;
 bool g_quiet = false;
 
@@ -122,7 +124,8 @@ int RunExitCode() { return g_failed ? kFailureExitCode : kSuccessExitCode; }
 void WriteErrorLine(std::string_view text) {
   std::string line(g_program_name);
   line += ": ";
-  line += text;
+  // A name in the line must not drive the terminal, as on standard output.
+  line += g_errors_to_terminal ? MaskControlBytes(text) : std::string(text);
   line += platform::kLineEnd;
   platform::WriteStandardError(line.data(), line.size());
 }
@@ -154,4 +157,5 @@ void InitConsole(const char* program_name) {
   g_program_name = program_name;
   std::set_new_handler(OnOutOfMemory);
   g_to_terminal = platform::StandardOutputIsTerminal();
+  g_errors_to_terminal = platform::StandardErrorIsTerminal();
 }

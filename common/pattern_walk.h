@@ -40,6 +40,11 @@ bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
 // Prints the line that a walk prints for the match at |path|.
 void WriteMatchLine(const std::string& path);
 
+// Prints "  not accessible" for the match at |path| that could not be
+// opened, and on standard error the path and the system's reason; asked for
+// right after the open that failed.
+void SayNotAccessible(const std::string& path);
+
 // The per-file work of a walk split in two, so that files can be read on
 // worker threads ahead of the one in use while all that is seen, lines and
 // written files, happens on the calling thread in the walk's order.
@@ -79,6 +84,7 @@ struct Slot {
 template <typename Loaded>
 void OpenAndLoad(const std::string& path, const TWalkStages<Loaded>& stages, Slot<Loaded>* slot) {
   slot->file = std::make_unique<platform::File>();
+  platform::ClearLastError();
   slot->opened = OpenForReading(slot->file.get(), path);
   if (slot->opened) slot->recognised = stages.load(slot->file.get(), &slot->loaded);
 }
@@ -108,7 +114,7 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
           pattern_walk_internal::OpenAndLoad(path, stages, &slot);
         }
         if (!slot.opened) {
-          WriteFailureLine(kNotAccessibleLine);
+          SayNotAccessible(path);
         } else if (!slot.recognised) {
           WriteFailureLine(invalid_file_line);
         } else {

@@ -355,6 +355,7 @@ bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_
   if (handle != INVALID_HANDLE_VALUE) {
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
       ::CloseHandle(handle);
+      ::SetLastError(0);  // Refused here, not by the system.
       return false;
     }
     handle_ = reinterpret_cast<intptr_t>(handle);
@@ -368,11 +369,15 @@ bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_
     handle = OpenOutputHandle(path, access, CREATE_NEW);
   } else if (handle != INVALID_HANDLE_VALUE && LeadsElsewhere(handle, path, at_link)) {
     ::CloseHandle(handle);
+    ::SetLastError(0);  // Refused here, not by the system.
     return false;
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    // A directory link at the name cannot be opened as a file.
+    // A directory link at the name cannot be opened as a file. The
+    // system's reason is kept for the caller.
+    DWORD error = ::GetLastError();
     *at_link = IsLink(path);
+    ::SetLastError(error);
     return false;
   }
   handle_ = reinterpret_cast<intptr_t>(handle);
@@ -484,6 +489,49 @@ void FileView::Unmap() {
   if (address_ != nullptr) ::UnmapViewOfFile(address_);
   address_ = nullptr;
   size_ = 0;
+}
+
+bool StandardErrorIsTerminal() {
+  HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+void ClearLastError() { ::SetLastError(0); }
+
+std::string LastErrorText() {
+  DWORD error = ::GetLastError();
+  if (error == 0) return std::string();
+  char text[512];
+  DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, error, 0, text, sizeof(text), nullptr);
+  std::string reason(text, size);
+  // The system's sentences end in a full stop and a line end.
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == '.' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "system error " + std::to_string(error) : reason;
+}
+
+bool ConsoleIsOwnWindow() {
+  // A console that Explorer opened for the program holds it alone; one of
+  // a command prompt holds the prompt too.
+  DWORD processes[2];
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKey() {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == INVALID_HANDLE_VALUE || input == nullptr || !::GetConsoleMode(input, &mode)) return;
+  ::FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (::ReadConsoleInputA(input, &record, 1, &read) && read == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/files.h"
 #include "common/path_text.h"
 #include "common/platform.h"
@@ -44,6 +45,7 @@ void Run(const TParamRec& params) {
   for (const std::string& pattern : params.Files) {
     ConvertPattern(pattern, run, workers);
   }
+  EndReasonGroup();
 }
 
 }  // namespace

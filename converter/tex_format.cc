@@ -8,6 +8,7 @@
 #include "common/buffer.h"
 #include "common/bytes.h"
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/file_pieces.h"
 #include "common/inflate.h"
 #include "common/inflate_stream.h"
@@ -178,12 +179,16 @@ void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& he
     return;
   }
   if (data->inflate_failed) WriteFailureLine(kDecompressionErrorLine);
+  platform::ClearLastError();
   bool saved = DirectoryPart(output).empty() &&
                (data->streamed ? SaveStreamed(file, path, header, *data)
                                : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
                                           data->pixels.size()));
   if (!saved) {
+    std::string reason = DirectoryPart(output).empty() ? platform::LastErrorText()
+                                                       : "the name holds a folder separator";
     WriteFailureLine(kDumpErrorLine);
+    SayFailureReason(kNotWrittenCause, path, reason);
   } else if (run.Written != nullptr) {
     run.Written->insert(std::move(key));
   }

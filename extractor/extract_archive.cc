@@ -13,6 +13,7 @@
 
 #include "common/buffer.h"
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/file_pieces.h"
 #include "common/files.h"
 #include "common/inflate.h"
@@ -194,6 +195,21 @@ bool WriteData(const TArchiveRead& archive, const TDirEntry& entry, const TLoade
   return loaded.data.size() == 0 || out->Write(loaded.data.data(), loaded.data.size());
 }
 
+// Why the output file |path| could not be made, asked right after the
+// attempt: the system's reason, unless the path leads to one of the files
+// the run must not write over.
+std::string OpenFailureReason(const std::string& path,
+                              const std::vector<platform::FileIdentity>& keep) {
+  std::string reason = platform::LastErrorText();
+  platform::FileIdentity identity;
+  // The run's own refusal, which leaves no system error behind.
+  if (platform::PathIdentity(path, &identity) &&
+      std::find(keep.begin(), keep.end(), identity) != keep.end()) {
+    return "is the archive being read, a name file or the names output file";
+  }
+  return reason;
+}
+
 // Writes the file at |path|; prints the entry's failure line. True when the
 // file was created, whether or not the write went through. With writes
 // behind, a file made anew gets its held data written there; any other
@@ -206,20 +222,30 @@ bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
   bool made_new =
       behind != nullptr && CreateNewForWriting(out.get(), path, archive.run.Directories);
   if (made_new && !loaded->streamed) {
-    behind->Write(std::move(out), std::move(loaded->data));
+    behind->Write(std::move(out), std::move(loaded->data), path);
     return true;
   }
   if (!made_new) {
     if (behind != nullptr) behind->Drain();
+    platform::ClearLastError();
     if (!CreateForWriting(out.get(), path, archive.run.Directories, archive.keep)) {
       SayFailure(archive, "    error opening output file");
+      SayFailureReason(kNotWrittenCause, path, OpenFailureReason(path, archive.keep));
       return false;
     }
   }
+  platform::ClearLastError();
   bool written = WriteData(archive, entry, *loaded, out.get());
+  std::string reason = written ? std::string() : platform::LastErrorText();
   // A close that fails can lose what the write handed over.
-  if (!out->Close()) written = false;
-  if (!written) SayFailure(archive, "    write error");
+  if (!out->Close() && written) {
+    written = false;
+    reason = platform::LastErrorText();
+  }
+  if (!written) {
+    SayFailure(archive, "    write error");
+    SayFailureReason(kNotWrittenCause, path, reason);
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/files.h"
 #include "common/path_text.h"
 #include "common/pattern_walk.h"
@@ -73,6 +74,7 @@ void Run(const TParamRec& params) {
                   TArchiveHeader header;
                   if (!ReadArchiveHeader(file, &header)) return false;
                   ExtractArchive(file, name, header, run);
+                  EndReasonGroup();
                   return true;
                 });
   }

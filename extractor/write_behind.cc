@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
 
 namespace packrift {
 
@@ -44,12 +45,16 @@ void WriteBehind::Line(std::string text, bool failure) {
   entries_.back()->lines.emplace_back(std::move(text), failure);
 }
 
-void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data) {
+void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data, std::string path) {
   Entry* entry = entries_.back().get();
   uint64_t size = data.size();
   // The writers are made once, in the constructor.
   if (threads_.empty()) {
-    if (!WriteAndClose(file.get(), data)) Line("    write error", true);
+    platform::ClearLastError();
+    if (!WriteAndClose(file.get(), data)) {
+      Line("    write error", true);
+      SayFailureReason(kNotWrittenCause, path, platform::LastErrorText());
+    }
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
@@ -61,7 +66,7 @@ void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data) {
   ++entry->writes_left;
   ++pending_writes_;
   pending_bytes_ += size;
-  tasks_.push_back(Task{entry, std::move(file), std::move(data)});
+  tasks_.push_back(Task{entry, std::move(file), std::move(data), std::move(path)});
   lock.unlock();
   work_.notify_one();
 }
@@ -94,6 +99,9 @@ void WriteBehind::PrintDone(std::unique_lock<std::mutex>& lock) {
         WriteLine(text);
       }
     }
+    if (entry->write_failed) {
+      SayFailureReason(kNotWrittenCause, entry->failed_path, entry->failure_reason);
+    }
     lock.lock();
   }
 }
@@ -106,12 +114,18 @@ void WriteBehind::Work() {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
+    platform::ClearLastError();
     bool written = WriteAndClose(task.file.get(), task.data);
+    std::string reason = written ? std::string() : platform::LastErrorText();
     uint64_t size = task.data.size();
     task.data = TBuffer();
     task.file.reset();
     lock.lock();
-    if (!written) task.entry->write_failed = true;
+    if (!written) {
+      task.entry->write_failed = true;
+      task.entry->failed_path = std::move(task.path);
+      task.entry->failure_reason = std::move(reason);
+    }
     --task.entry->writes_left;
     --pending_writes_;
     pending_bytes_ -= size;

@@ -42,10 +42,11 @@ class WriteBehind {
   // WriteFailureLine, once everything before it has been printed.
   void Line(std::string text, bool failure = false);
 
-  // Hands the write of |data| into |file|, just made anew and empty, and
-  // its close to a writer; a failure adds "    write error" to the current
-  // entry's lines.
-  void Write(std::unique_ptr<platform::File> file, TBuffer data);
+  // Hands the write of |data| into |file|, just made anew and empty at
+  // |path|, and its close to a writer; a failure adds "    write error" to
+  // the current entry's lines and, when they are printed, says the path and
+  // the system's reason (SayFailureReason).
+  void Write(std::unique_ptr<platform::File> file, TBuffer data, std::string path);
 
   // Waits until every write handed over so far is done, so that the
   // calling thread may open any file again.
@@ -60,11 +61,15 @@ class WriteBehind {
     bool ended = false;
     int writes_left = 0;        // Guarded by mutex_.
     bool write_failed = false;  // Guarded by mutex_.
+    // The file that failed and why; guarded by mutex_.
+    std::string failed_path;
+    std::string failure_reason;
   };
   struct Task {
     Entry* entry;
     std::unique_ptr<platform::File> file;
     TBuffer data;
+    std::string path;
   };
 
   void Work();

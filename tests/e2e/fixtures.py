@@ -289,6 +289,42 @@ def unknown_option(program: str, word: Text) -> bytes:
                    program.encode() + b" /help)")
 
 
+# The system's words for the failures that the suite stages, as the reason
+# lines on standard error give them: strerror's in the POSIX build, and
+# FormatMessage's (wine's) in the Windows build.
+SYSTEM_REASONS = {
+    "missing": ("No such file or directory", "File not found"),
+    "missing folder": ("No such file or directory", "Path not found"),
+    "denied": ("Permission denied", "Access denied"),
+    "is a directory": ("Is a directory", "Access denied"),
+    "not a directory": ("Not a directory", "Path not found"),
+    "too large": ("File too large", None),
+}
+
+
+def reason(program: str, path: Text, why: str) -> bytes:
+    """The reason line on standard error of a failure on `path`; `why` is a
+    key of SYSTEM_REASONS, or a text of the program's own."""
+    return printed(program.encode() + b": " + as_bytes(path) + b": " + reason_text(why))
+
+
+def reason_text(why: str) -> bytes:
+    """The words of a reason: the build's for a key of SYSTEM_REASONS (the
+    POSIX build's where the other build cannot stage it), else `why`."""
+    texts = SYSTEM_REASONS.get(why)
+    if texts is None:
+        return as_bytes(why)
+    windows = LINE_END == b"\r\n" and texts[1] is not None
+    return as_bytes(texts[1] if windows else texts[0])
+
+
+def more_reasons(program: str, count: int, why: str) -> bytes:
+    """The line that counts, at the end of an archive, the later failures of one reason."""
+    return printed(("%s: %s more file%s not written: " %
+                    (program, "{:,}".format(count), "s" if count > 1 else "")).encode() +
+                   reason_text(why))
+
+
 def no_matches(pattern: Text) -> bytes:
     return b'No matches for "' + as_bytes(pattern) + b'"'
 

@@ -7,7 +7,7 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import expected_code, printed
+from fixtures import expected_code, printed, reason
 from tex_fixtures import pixels, swapped, tex, tga
 
 BANNER = "Glazemill 1.0.5126.1 (marrowick-glazemill_main.140113-2250)"
@@ -158,12 +158,14 @@ def test_output_that_cannot_be_created(glazemill, workdir):
     # writer, after the lines about the data.
     (workdir / "ok.tex").write_bytes(EXAMPLE_TEX)
     (workdir / "ok.tex.tga").mkdir()
-    run(glazemill, workdir, ["ok.tex"], ["ok.tex", DUMP_ERROR])
+    run(glazemill, workdir, ["ok.tex"], ["ok.tex", DUMP_ERROR],
+        stderr=reason("Glazemill", "ok.tex.tga", "is a directory"))
     data = pixels(4, 4)
     (workdir / "all.tex").write_bytes(tex(data[:60], 4, 4, depth=3, packed=True, data_size=61))
     (workdir / "all.tex.tga").mkdir()
     run(glazemill, workdir, ["all.tex"],
-        ["all.tex", size_warning(61, 48), DEPTH_WARNING, DECOMPRESSION_ERROR, DUMP_ERROR])
+        ["all.tex", size_warning(61, 48), DEPTH_WARNING, DECOMPRESSION_ERROR, DUMP_ERROR],
+        stderr=reason("Glazemill", "all.tex.tga", "is a directory"))
     assert files_in(workdir) == ["all.tex", "ok.tex"]
 
 
@@ -304,7 +306,10 @@ def test_name_with_a_separator_is_not_written_elsewhere(glazemill, workdir, posi
     (workdir / "sub\\a.tex").write_bytes(EXAMPLE_TEX)
     (workdir / "sub").mkdir()
     (workdir / "sub" / "a.tex").write_bytes(EXAMPLE_TEX)
-    run(glazemill, workdir, ["*.tex"], ["..\\e.tex", DUMP_ERROR, "sub\\a.tex", DUMP_ERROR])
+    separator = "the name holds a folder separator"
+    run(glazemill, workdir, ["*.tex"], ["..\\e.tex", DUMP_ERROR, "sub\\a.tex", DUMP_ERROR],
+        stderr=reason("Glazemill", "..\\e.tex.tga", separator) +
+        printed("Glazemill: 1 more file not written: " + separator))
     assert not (workdir.parent / "e.tex.tga").exists()
     assert files_in(workdir) == ["..\\e.tex", "sub/a.tex", "sub\\a.tex"]
 
@@ -406,7 +411,8 @@ def test_output_directory(glazemill, workdir):
 def test_output_directory_that_cannot_be_made(glazemill, workdir):
     make_textures(workdir)
     (workdir / "img").write_bytes(b"a file")
-    run(glazemill, workdir, ["b/z.tex", "/outdir=img\\sub"], ["b/z.tex", DUMP_ERROR], code=1)
+    run(glazemill, workdir, ["b/z.tex", "/outdir=img\\sub"], ["b/z.tex", DUMP_ERROR], code=1,
+        stderr=reason("Glazemill", "img\\sub/z.tex.tga", "not a directory"))
     assert (workdir / "img").read_bytes() == b"a file"
 
 
