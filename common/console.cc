@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/text.h"
 
 namespace {
@@ -25,6 +26,7 @@ bool g_to_terminal = false;
 // The same for standard error.
 bool g_errors_to_terminal = false;
 bool g_failed = false;
+uint64_t g_failure_lines = 0;
 bool g_quiet = false;
 
 // The quiet mode's held lines, each with its indentation: a file's line,
@@ -116,10 +118,13 @@ std::string ConsoleName(std::string_view name) {
 
 void WriteFailureLine(std::string_view text) {
   g_failed = true;
+  ++g_failure_lines;
   PrintReportLine(text);
 }
 
 int RunExitCode() { return g_failed ? kFailureExitCode : kSuccessExitCode; }
+
+uint64_t FailureLineCount() { return g_failure_lines; }
 
 void WriteErrorLine(std::string_view text) {
   std::string line(g_program_name);
@@ -127,6 +132,7 @@ void WriteErrorLine(std::string_view text) {
   // A name in the line must not drive the terminal, as on standard output.
   line += g_errors_to_terminal ? MaskControlBytes(text) : std::string(text);
   line += platform::kLineEnd;
+  ClearProgressLine();
   platform::WriteStandardError(line.data(), line.size());
 }
 
@@ -158,4 +164,5 @@ void InitConsole(const char* program_name) {
   std::set_new_handler(OnOutOfMemory);
   g_to_terminal = platform::StandardOutputIsTerminal();
   g_errors_to_terminal = platform::StandardErrorIsTerminal();
+  InitTally();
 }

@@ -8,6 +8,7 @@
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,9 @@ constexpr int kFatalExitCode = 2;    // A usage error, or Fatal ended the run.
 // kFailureExitCode once WriteFailureLine has printed a line, else
 // kSuccessExitCode.
 int RunExitCode();
+
+// The failure lines printed so far.
+uint64_t FailureLineCount();
 
 // Writes out the lines buffered so far (dropping them when standard output
 // refuses them), prints "<program>: <message>" as one line on standard error

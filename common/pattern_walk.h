@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/ordered_pipeline.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 
 // Works on one matched file, open and standing at 0; |name| is the match's
 // name without any directory. Returns false when the file is not of the
@@ -99,6 +100,7 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
   std::string directory;
   if (!FindMatches(pattern, &names, &directory)) return;
   std::vector<bool> in_turn = stages.in_turn(names);
+  TallyGroup(pattern, names.size());
   RunOrdered<Slot<Loaded>>(
       names.size(), workers, TPipelineWindow{workers + 2, 0}, [](size_t) { return uint64_t{0}; },
       [&](size_t i) {
@@ -120,6 +122,7 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
         } else {
           stages.use(slot.file.get(), names[i], &slot.loaded);
         }
+        TallyItem();
       });
 }
 

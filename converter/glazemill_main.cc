@@ -15,6 +15,7 @@
 #include "common/files.h"
 #include "common/path_text.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/run_flags.h"
 #include "common/thread_count.h"
 #include "converter/command_line.h"
@@ -57,5 +58,8 @@ int main(int argc, char** argv) {
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
   return ActOnFlags(flags, params.UsageProblem, glazemill::kUsageLine, glazemill::HelpLines(),
-                    [&params] { glazemill::Run(params); });
+                    [&params] {
+                      glazemill::Run(params);
+                      PrintTallySummary("image", "written", FailureLineCount());
+                    });
 }

@@ -14,6 +14,7 @@
 #include "common/inflate_stream.h"
 #include "common/path_text.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/text.h"
 #include "converter/save_tga.h"
 
@@ -189,8 +190,10 @@ void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& he
                                                        : "the name holds a folder separator";
     WriteFailureLine(kDumpErrorLine);
     SayFailureReason(kNotWrittenCause, path, reason);
-  } else if (run.Written != nullptr) {
-    run.Written->insert(std::move(key));
+  } else {
+    // A TGA file: its header, four bytes a pixel and its footer.
+    TallyBytes(18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26);
+    if (run.Written != nullptr) run.Written->insert(std::move(key));
   }
 }
 

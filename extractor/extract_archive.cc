@@ -21,6 +21,7 @@
 #include "common/ordered_pipeline.h"
 #include "common/path_text.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/text.h"
 #include "extractor/candidate_list.h"
 #include "extractor/output_name.h"
@@ -195,6 +196,12 @@ bool WriteData(const TArchiveRead& archive, const TDirEntry& entry, const TLoade
   return loaded.data.size() == 0 || out->Write(loaded.data.data(), loaded.data.size());
 }
 
+// The bytes that a streamed entry's file gets: the inflated size, or the
+// stored bytes when the entry does not inflate.
+uint64_t StreamedSize(const TDirEntry& entry, const TLoadedEntry& loaded) {
+  return loaded.status == TLoadedEntry::Status::kReady ? entry.Size : StoredLength(entry);
+}
+
 // Why the output file |path| could not be made, asked right after the
 // attempt: the system's reason, unless the path leads to one of the files
 // the run must not write over.
@@ -222,6 +229,7 @@ bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
   bool made_new =
       behind != nullptr && CreateNewForWriting(out.get(), path, archive.run.Directories);
   if (made_new && !loaded->streamed) {
+    TallyBytes(loaded->data.size());
     behind->Write(std::move(out), std::move(loaded->data), path);
     return true;
   }
@@ -242,6 +250,7 @@ bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
     written = false;
     reason = platform::LastErrorText();
   }
+  if (written) TallyBytes(loaded->streamed ? StreamedSize(entry, *loaded) : loaded->data.size());
   if (!written) {
     SayFailure(archive, "    write error");
     SayFailureReason(kNotWrittenCause, path, reason);
@@ -341,6 +350,7 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
   // A list reads nothing beyond the directory, so it needs no workers. An
   // extraction that harvests nothing gives a quarter of them to writing
   // (harvesting reads back each file as it is written).
+  TallyGroup(archive_name, entries.size());
   unsigned workers = run.Action == TEntryAction::kList ? 0 : run.Workers;
   unsigned writers = 0;
   if (run.Action == TEntryAction::kExtract && run.Output == nullptr && workers >= 2) {
@@ -358,6 +368,7 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
       [&](size_t i) { return LoadEntry(archive, entries[i]); },
       [&](size_t i, TLoadedEntry&& loaded) {
         OutputEntry(archive, entries[i], &loaded);
+        TallyItem();
         if (behind) behind->EndEntry();
       });
 }

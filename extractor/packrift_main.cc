@@ -9,6 +9,7 @@
 #include "common/path_text.h"
 #include "common/pattern_walk.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/run_flags.h"
 #include "common/thread_count.h"
 #include "extractor/archive_header.h"
@@ -25,6 +26,13 @@ TEntryAction ActionOf(const TParamRec& params) {
   if (params.ListEntries) return TEntryAction::kList;
   if (params.TestEntries) return TEntryAction::kTest;
   return TEntryAction::kExtract;
+}
+
+// What the summary says was done with the entries.
+const char* DoneWord(const TParamRec& params) {
+  if (params.ListEntries) return "listed";
+  if (params.TestEntries) return "tested";
+  return "written";
 }
 
 // The environment variable that sets the number of threads.
@@ -90,5 +98,8 @@ int main(int argc, char** argv) {
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
   return ActOnFlags(flags, params.UsageProblem, packrift::kUsageLine, packrift::HelpLines(),
-                    [&params] { packrift::Run(params); });
+                    [&params] {
+                      packrift::Run(params);
+                      PrintTallySummary("file", packrift::DoneWord(params), FailureLineCount());
+                    });
 }
