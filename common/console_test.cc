@@ -61,8 +61,8 @@ TEST(Console, QuietKeepsWhatHasAFailureOrWarningBelowIt) {
   std::string eol(platform::kLineEnd);
   EXPECT_EQ("a.vt7a" + eol + "  00000002 bad.txt" + eol + "    write error" + eol +
                 "  00000003 also-bad.txt" + eol + "    write error" + eol + "c.tex" + eol +
-                " warning: processing 1 bytes of image data, expected 2" + eol +
-                "  read error" + eol + "harvested/name.xml" + eol + "No matches for \"e\"" + eol,
+                " warning: processing 1 bytes of image data, expected 2" + eol + "  read error" +
+                eol + "harvested/name.xml" + eol + "No matches for \"e\"" + eol,
             sink);
 }
 

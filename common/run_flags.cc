@@ -16,18 +16,18 @@ const TOption kOutputDirectoryOption = {{"/outdir="},
                                         kGivenOnce | kNeedsValue | kNeedsPattern};
 const TOption kKeepOption = {
     {"/keep"}, "", "leave an existing file at an output name as it is", kNeedsPattern};
-const TOption kQuietOption = {
-    {"/quiet"}, "", "print only the files with a failure or warning, and those lines",
-    kNeedsPattern};
+const TOption kQuietOption = {{"/quiet"},
+                              "",
+                              "print only the files with a failure or warning, and those lines",
+                              kNeedsPattern};
 const TOption kInfoOption = {{"/info"}, "", "print the version banner"};
 const TOption kHelpOption = {{"/help", "/?", "-h", "--help"}, "", "print this help"};
 
 bool LooksLikeOption(std::string_view arg) {
   if (StartsWith(arg, "-")) return true;
   if (!StartsWith(arg, "/")) return false;
-  std::string_view word = arg.substr(1, arg.find('=') == std::string_view::npos
-                                            ? std::string_view::npos
-                                            : arg.find('=') - 1);
+  std::string_view word = arg.substr(
+      1, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 1);
   return word.find_first_of("/\\") == std::string_view::npos;
 }
 
@@ -114,8 +114,8 @@ void ParseOptions(const std::vector<std::string>& args, const TCommandGrammar& g
     const TOption* option = MatchOption(grammar, arg, lower, &value);
     if (option == nullptr) {
       if (given->problem.empty() && LooksLikeOption(arg) && !names_file(arg)) {
-        given->problem = "unknown option \"" + arg + "\" (see " + std::string(grammar.program) +
-                         " /help)";
+        given->problem =
+            "unknown option \"" + arg + "\" (see " + std::string(grammar.program) + " /help)";
       }
       // An empty argument names nothing; it is passed over.
       if (!arg.empty()) given->patterns.push_back(arg);
@@ -179,6 +179,14 @@ void PrintUsage(unsigned flags, std::string_view usage_line,
 
 }  // namespace
 
+void HoldOwnConsoleWindow() {
+  if (!platform::ConsoleIsOwnWindow()) return;
+  std::string line = kPressAKeyLine;
+  line += platform::kLineEnd;
+  platform::WriteStandardError(line.data(), line.size());
+  platform::WaitForKey();
+}
+
 int ActOnFlags(unsigned flags, std::string_view problem, std::string_view usage_line,
                const std::vector<OptionHelp>& options, const std::function<void()>& run) {
   if (flags & kBannerFlag) WriteLine(GetOwnVersionBanner());
@@ -190,5 +198,6 @@ int ActOnFlags(unsigned flags, std::string_view problem, std::string_view usage_
   PrintUsage(flags, usage_line, options);
   if (flags & kRunFlag) run();
   FlushConsole();
+  HoldOwnConsoleWindow();
   return (flags & kUsageErrorFlag) != 0 ? kFatalExitCode : RunExitCode();
 }

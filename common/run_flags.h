@@ -75,10 +75,10 @@ struct TOptionRule {
 
 // A program's command line: its patterns, options and rules.
 struct TCommandGrammar {
-  std::string_view program;          // "Packrift", as the usage error lines name it.
-  std::string_view pattern_name;     // The help's name for the patterns.
-  std::string_view pattern_meaning;  // The help's line for them.
-  std::string_view pattern_noun;     // "an archive", for "/keep given without an archive".
+  std::string_view program;             // "Packrift", as the usage error lines name it.
+  std::string_view pattern_name;        // The help's name for the patterns.
+  std::string_view pattern_meaning;     // The help's line for them.
+  std::string_view pattern_noun;        // "an archive", for "/keep given without an archive".
   std::vector<const TOption*> options;  // In the order of the help.
   std::vector<TOptionRule> rules;       // Checked in this order.
 };
@@ -165,12 +165,22 @@ struct OptionHelp {
 // the table's order.
 std::vector<OptionHelp> HelpLinesOf(const TCommandGrammar& grammar);
 
+// The line that keeps a console window open.
+constexpr char kPressAKeyLine[] = "Press a key to close this window.";
+
+// When the program's console window was opened for it alone (a program
+// started from Explorer, or with a file dropped on it), which closes as
+// soon as the program ends: prints kPressAKeyLine on standard error and
+// waits for a key, so that the lines can be read. Nothing otherwise.
+void HoldOwnConsoleWindow();
+
 // Acts on |flags| in their order: prints the version banner for
 // kBannerFlag; for a usage error, |problem| (when not empty) as a line
 // "<program>: <problem>" on standard error; prints |usage_line| for
 // kUsageFlag, with kHelpFlag followed by one line per option of |options|
 // (two spaces, the option, padded so that the meanings line up, and its
-// meaning); calls |run| for kRunFlag. Then flushes the console and returns
+// meaning); calls |run| for kRunFlag. Then flushes the console, holds a
+// console window of the program's own (HoldOwnConsoleWindow) and returns
 // the exit code: kFatalExitCode after a usage error, otherwise the one the
 // printed lines call for.
 int ActOnFlags(unsigned flags, std::string_view problem, std::string_view usage_line,

@@ -24,9 +24,7 @@ uint64_t g_bytes = 0;
 size_t g_shown = 0;  // The length of the progress line on the terminal.
 std::chrono::steady_clock::time_point g_drawn;
 
-void WriteError(const std::string& text) {
-  platform::WriteStandardError(text.data(), text.size());
-}
+void WriteError(const std::string& text) { platform::WriteStandardError(text.data(), text.size()); }
 
 void DrawProgress() {
   std::string line = g_group + ": " + GroupedDigits(g_group_done) + " of " +
@@ -70,8 +68,8 @@ void ClearProgressLine() {
 void PrintTallySummary(std::string_view noun, std::string_view done, uint64_t failures) {
   if (!g_summary) return;
   ClearProgressLine();
-  std::string line = GroupedDigits(g_items) + " " + std::string(noun) + (g_items == 1 ? " " : "s ") +
-                     std::string(done);
+  std::string line = GroupedDigits(g_items) + " " + std::string(noun) +
+                     (g_items == 1 ? " " : "s ") + std::string(done);
   bool tested = done == "tested";
   if (!tested) line += ", " + ShortSize(g_bytes);
   std::string_view kind = tested ? "error" : "failure";

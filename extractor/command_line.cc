@@ -21,15 +21,16 @@ const TOption kGenerateNamesOption = {{"/generatenames="},
                                       kGivenOnce};
 const TOption kSkipUnknownOption = {
     {"/skipunknown"}, "", "pass over the files that no name file names (needs /names=)"};
-const TOption kListOption = {
-    {"/list"}, "", "list the entries (key, size, stored size or -, name); write nothing",
-    kNeedsPattern};
+const TOption kListOption = {{"/list"},
+                             "",
+                             "list the entries (key, size, stored size or -, name); write nothing",
+                             kNeedsPattern};
 const TOption kTestOption = {
-    {"/test"}, "", "read and inflate every entry as extraction does; write nothing",
-    kNeedsPattern};
-const TOption kOnlyOption = {
-    {"/only="}, "<Pattern>", "only the entries whose output name matches; * spans folders",
-    kNeedsValue | kNeedsPattern};
+    {"/test"}, "", "read and inflate every entry as extraction does; write nothing", kNeedsPattern};
+const TOption kOnlyOption = {{"/only="},
+                             "<Pattern>",
+                             "only the entries whose output name matches; * spans folders",
+                             kNeedsValue | kNeedsPattern};
 
 const TCommandGrammar& Grammar() {
   static const TCommandGrammar grammar = {

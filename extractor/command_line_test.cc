@@ -97,8 +97,10 @@ TEST(CommandLine, UsageProblemNamesTheRule) {
       {{"x", "/skipunknown"}, "/skipunknown needs /names="},
       {{"x", "/generatenames=o"}, "/generatenames= needs /names="},
       {{"x", "/list", "/test"}, "/list and /test exclude each other"},
-      {{"x", "/names=n", "/test", "/generatenames=o"}, "/test and /generatenames= exclude each other"},
-      {{"x", "/list", "/names=n", "/generatenames="}, "/list and /generatenames= exclude each other"},
+      {{"x", "/names=n", "/test", "/generatenames=o"},
+       "/test and /generatenames= exclude each other"},
+      {{"x", "/list", "/names=n", "/generatenames="},
+       "/list and /generatenames= exclude each other"},
       {{"x", "/outdir=a", "/outdir=b"}, "/outdir= given twice"},
       {{"x", "/names=n", "/generatenames=a", "/GENERATENAMES=b"}, "/generatenames= given twice"},
       {{"x", "/outdir="}, "/outdir= needs a value"},
@@ -119,8 +121,8 @@ TEST(CommandLine, UsageProblemNamesTheRule) {
 
 TEST(CommandLine, OnlyPatternsInTheirOrder) {
   TParamRec params;
-  EXPECT_EQ(kRunFlag, ParseCommandLine({"x", "/only=graphics/*.TEX", "/Only=*.xml"}, &params,
-                                       TestFiles));
+  EXPECT_EQ(kRunFlag,
+            ParseCommandLine({"x", "/only=graphics/*.TEX", "/Only=*.xml"}, &params, TestFiles));
   EXPECT_EQ((Strings{"graphics/*.TEX", "*.xml"}), params.OnlyNames);
 }
 
