@@ -26,8 +26,8 @@ const TOption kHelpOption = {{"/help", "/?", "-h", "--help"}, "", "print this he
 bool LooksLikeOption(std::string_view arg) {
   if (StartsWith(arg, "-")) return true;
   if (!StartsWith(arg, "/")) return false;
-  std::string_view word = arg.substr(
-      1, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 1);
+  // The word before any "=" (substr takes npos as "to the end").
+  std::string_view word = arg.substr(0, arg.find('=')).substr(1);
   return word.find_first_of("/\\") == std::string_view::npos;
 }
 

@@ -20,6 +20,7 @@ std::string g_group;
 uint64_t g_group_items = 0;
 uint64_t g_group_done = 0;
 uint64_t g_items = 0;
+uint64_t g_written = 0;
 uint64_t g_bytes = 0;
 size_t g_shown = 0;  // The length of the progress line on the terminal.
 std::chrono::steady_clock::time_point g_drawn;
@@ -51,7 +52,10 @@ void TallyGroup(std::string_view name, uint64_t items) {
   if (g_progress) DrawProgress();
 }
 
-void TallyBytes(uint64_t bytes) { g_bytes += bytes; }
+void TallyWritten(uint64_t bytes) {
+  ++g_written;
+  g_bytes += bytes;
+}
 
 void TallyItem() {
   ++g_items;
@@ -68,8 +72,10 @@ void ClearProgressLine() {
 void PrintTallySummary(std::string_view noun, std::string_view done, uint64_t failures) {
   if (!g_summary) return;
   ClearProgressLine();
-  std::string line = GroupedDigits(g_items) + " " + std::string(noun) +
-                     (g_items == 1 ? " " : "s ") + std::string(done);
+  bool written = done == "written";
+  uint64_t count = written ? g_written : g_items;
+  std::string line = GroupedDigits(count) + " " + std::string(noun) + (count == 1 ? " " : "s ") +
+                     std::string(done);
   bool tested = done == "tested";
   if (!tested) line += ", " + ShortSize(g_bytes);
   std::string_view kind = tested ? "error" : "failure";

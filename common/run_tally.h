@@ -21,18 +21,19 @@ void InitTally();
 // entries); the progress line names it.
 void TallyGroup(std::string_view name, uint64_t items);
 
-// One more item done.
+// One more item done, written or not.
 void TallyItem();
 
-// |bytes| more written.
-void TallyBytes(uint64_t bytes);
+// One more file written in full, of |bytes| bytes.
+void TallyWritten(uint64_t bytes);
 
 // Clears the progress line, so that another line on standard error starts
 // at the left; nothing when none is shown.
 void ClearProgressLine();
 
 // Prints the summary line: "20,000 files written, 1.04 GB, 2 failures" for
-// |done| "written", "20,000 files tested, no errors" for "tested";
+// |done| "written" (the files written in full), "20,000 files tested, no
+// errors" for "tested" (the items done);
 // |noun| names an item ("file", "image"), |failures| counts the
 // failure lines of the run.
 void PrintTallySummary(std::string_view noun, std::string_view done, uint64_t failures);

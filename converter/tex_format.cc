@@ -192,7 +192,7 @@ void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& he
     SayFailureReason(kNotWrittenCause, path, reason);
   } else {
     // A TGA file: its header, four bytes a pixel and its footer.
-    TallyBytes(18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26);
+    TallyWritten(18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26);
     if (run.Written != nullptr) run.Written->insert(std::move(key));
   }
 }

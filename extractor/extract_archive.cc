@@ -229,7 +229,6 @@ bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
   bool made_new =
       behind != nullptr && CreateNewForWriting(out.get(), path, archive.run.Directories);
   if (made_new && !loaded->streamed) {
-    TallyBytes(loaded->data.size());
     behind->Write(std::move(out), std::move(loaded->data), path);
     return true;
   }
@@ -250,7 +249,7 @@ bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
     written = false;
     reason = platform::LastErrorText();
   }
-  if (written) TallyBytes(loaded->streamed ? StreamedSize(entry, *loaded) : loaded->data.size());
+  if (written) TallyWritten(loaded->streamed ? StreamedSize(entry, *loaded) : loaded->data.size());
   if (!written) {
     SayFailure(archive, "    write error");
     SayFailureReason(kNotWrittenCause, path, reason);

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/failure_reasons.h"
+#include "common/run_tally.h"
 
 namespace packrift {
 
@@ -54,6 +55,8 @@ void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data, std:
     if (!WriteAndClose(file.get(), data)) {
       Line("    write error", true);
       SayFailureReason(kNotWrittenCause, path, platform::LastErrorText());
+    } else {
+      TallyWritten(size);
     }
     return;
   }
@@ -63,6 +66,8 @@ void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data, std:
     done_.wait(lock);
     PrintDone(lock);
   }
+  entry->handed = true;
+  entry->handed_bytes += size;
   ++entry->writes_left;
   ++pending_writes_;
   pending_bytes_ += size;
@@ -101,6 +106,8 @@ void WriteBehind::PrintDone(std::unique_lock<std::mutex>& lock) {
     }
     if (entry->write_failed) {
       SayFailureReason(kNotWrittenCause, entry->failed_path, entry->failure_reason);
+    } else if (entry->handed) {
+      TallyWritten(entry->handed_bytes);
     }
     lock.lock();
   }

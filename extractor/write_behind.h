@@ -45,7 +45,8 @@ class WriteBehind {
   // Hands the write of |data| into |file|, just made anew and empty at
   // |path|, and its close to a writer; a failure adds "    write error" to
   // the current entry's lines and, when they are printed, says the path and
-  // the system's reason (SayFailureReason).
+  // the system's reason (SayFailureReason). A write that went through is
+  // counted then (TallyWritten).
   void Write(std::unique_ptr<platform::File> file, TBuffer data, std::string path);
 
   // Waits until every write handed over so far is done, so that the
@@ -64,6 +65,9 @@ class WriteBehind {
     // The file that failed and why; guarded by mutex_.
     std::string failed_path;
     std::string failure_reason;
+    // The bytes handed to a writer, when one was; calling thread only.
+    bool handed = false;
+    uint64_t handed_bytes = 0;
   };
   struct Task {
     Entry* entry;

@@ -76,7 +76,7 @@ def test_progress_and_summary_while_standard_output_is_a_file(packrift, workdir)
     assert drawn[0] == b"a.vt7a: 0 of 6 files, 0 B written"
     for line in drawn:
         assert re.fullmatch(rb"a\.vt7a: [0-6] of 6 files, [0-9.]+ k?B written *", line), line
-    assert last == printed(b"6 files written, 5.00 kB, 1 failure")
+    assert last == printed(b"5 files written, 5.00 kB, 1 failure")
 
 
 def test_summary_of_a_test_and_of_glazemill(packrift, glazemill, workdir):
@@ -90,12 +90,45 @@ def test_summary_of_a_test_and_of_glazemill(packrift, glazemill, workdir):
     assert progress_and_summary(terminal)[1] == printed(b"1 image written, 52 B, 1 failure")
 
 
+def test_a_write_that_fails_is_no_file_written(packrift, workdir):
+    if packrift.is_windows:
+        pytest.skip("a POSIX resource limit")
+    import resource
+    big = Entry(b"y" * 8192, hash=7)
+    (workdir / "a.vt7a").write_bytes(vt7a(ENTRIES[:2] + [big]))
+    for threads in ("1", "4"):
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        with open(workdir / "out.txt", "wb") as out:
+            completed = subprocess.run(
+                [str(packrift.path), "a.vt7a", "/outdir=o" + threads], cwd=workdir, stdout=out,
+                stderr=slave, stdin=subprocess.DEVNULL, timeout=120,
+                env=dict(os.environ, PACKRIFT_THREADS=threads),
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+        os.close(slave)
+        terminal = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            terminal += chunk
+        os.close(master)
+        assert completed.returncode == 1
+        reason = b"Packrift: o%s/a.vt7a_00000007.dat: File too large\n" % threads.encode()
+        assert reason in terminal, terminal
+        last = terminal.split(b"\n")[-2].split(b"\r")[-1]
+        assert (terminal.endswith(b"\n"), last) == (True, b"2 files written, 2.00 kB, 1 failure")
+
+
 def test_no_progress_line_when_standard_output_is_the_terminal(packrift, workdir):
     (workdir / "a.vt7a").write_bytes(ARCHIVE)
     code, terminal, stdout = run_with_terminal_stderr(packrift, ["a.vt7a"], workdir,
                                                       stdout_to_terminal=True)
     assert (code, stdout) == (1, b"")
-    assert terminal == STDOUT + printed(b"6 files written, 5.00 kB, 1 failure")
+    assert terminal == STDOUT + printed(b"5 files written, 5.00 kB, 1 failure")
 
 
 def test_nothing_of_it_when_standard_error_is_no_terminal(packrift, workdir):
