@@ -5,8 +5,13 @@
 #   bin/Packrift, bin/Glazemill          the programs
 #   bin/packrift, bin/glazemill          lower-case links, the usual spelling
 #                                        of commands on POSIX systems
-#   share/man/man1/packrift.1, glazemill.1
+#   share/man/man1/packrift.1.gz, glazemill.1.gz
+#                                        the manual pages, compressed, with
+#   share/man/man1/Packrift.1.gz, Glazemill.1.gz
+#                                        links under the programs' names
 #   share/doc/packrift-glazemill/README.md, LICENSE
+#   share/doc/packrift-glazemill/copyright, changelog.gz
+#                                        what a Debian package carries
 # Windows (the 32-bit cross build): a zip that unpacks into one folder holding
 # Packrift.exe, Glazemill.exe, README.txt and LICENSE.txt, the two texts with
 # CR LF line ends so that any Windows editor shows them.
@@ -18,6 +23,8 @@ set(PG_PACKAGE_NAME packrift-glazemill)
 set(PG_PACKAGE_SUMMARY "Marrowick 5 archive extractor and TEX texture converter")
 
 set(PG_PROGRAMS Packrift Glazemill)
+set(PG_PACKAGE_AUTHORS "the Packrift and Glazemill authors")
+set(PG_PACKAGE_MAINTAINER "Packrift and Glazemill authors <authors@packrift-glazemill.example>")
 
 # The package carries both programs, so it takes the newer of their versions.
 set(PG_PACKAGE_VERSION ${PG_Packrift_PRODUCT_VERSION})
@@ -65,11 +72,61 @@ else()
     endforeach()
   endif()
 
+  # Manual pages are installed compressed (gzip -9n, which keeps no name or
+  # time, so that the same page gives the same bytes), under the command's
+  # name and, through a link, under the program's.
+  set(compressed_pages)
   foreach(program ${PG_PROGRAMS})
     string(TOLOWER ${program} command)
-    install(FILES ${CMAKE_SOURCE_DIR}/man/${command}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set(page ${PG_PACKAGING_DIR}/${command}.1.gz)
+    add_custom_command(OUTPUT ${page}
+                       COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/man/${command}.1' > '${page}'"
+                       DEPENDS ${CMAKE_SOURCE_DIR}/man/${command}.1 VERBATIM)
+    list(APPEND compressed_pages ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    if(NOT APPLE)
+      file(CREATE_LINK ${command}.1.gz ${PG_PACKAGING_DIR}/${program}.1.gz SYMBOLIC)
+      install(FILES ${PG_PACKAGING_DIR}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
   endforeach()
+  add_custom_target(manual_pages ALL DEPENDS ${compressed_pages})
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${PG_DOC_DIR})
+
+  # The copyright file in Debian's machine-readable form, the licence text
+  # taken from LICENSE; and the changelog that a native package carries.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE license_lines)
+  set(license_text "")
+  set(in_grant OFF)
+  foreach(line IN LISTS license_lines)
+    if(line MATCHES "^Permission is hereby granted")
+      set(in_grant ON)
+    endif()
+    if(in_grant)
+      if(line STREQUAL "")
+        string(APPEND license_text " .\n")
+      else()
+        string(APPEND license_text " ${line}\n")
+      endif()
+    endif()
+  endforeach()
+  file(WRITE ${PG_PACKAGING_DIR}/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: ${PG_PACKAGE_NAME}\n\n"
+       "Files: *\n"
+       "Copyright: 2026 ${PG_PACKAGE_AUTHORS}\n"
+       "License: Expat\n"
+       "${license_text}")
+  file(WRITE ${PG_PACKAGING_DIR}/changelog
+       "${PG_PACKAGE_NAME} (${PG_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
+       "  * Packrift ${PG_Packrift_PRODUCT_VERSION} and Glazemill ${PG_Glazemill_PRODUCT_VERSION}.\n\n"
+       " -- ${PG_PACKAGE_MAINTAINER}  Thu, 01 Jan 2026 00:00:00 +0000\n")
+  add_custom_command(OUTPUT ${PG_PACKAGING_DIR}/changelog.gz
+                     COMMAND sh -c "gzip -9nc '${PG_PACKAGING_DIR}/changelog' > '${PG_PACKAGING_DIR}/changelog.gz'"
+                     DEPENDS ${PG_PACKAGING_DIR}/changelog VERBATIM)
+  add_custom_target(package_changelog ALL DEPENDS ${PG_PACKAGING_DIR}/changelog.gz)
+  install(FILES ${PG_PACKAGING_DIR}/copyright ${PG_PACKAGING_DIR}/changelog.gz
+          DESTINATION ${PG_DOC_DIR})
 
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_PACKAGE_FILE_NAME
@@ -79,7 +136,8 @@ else()
   # the programs' own shared-library needs through dpkg-shlibdeps.
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PG_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # CPack puts the summary line in front of this.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -3,7 +3,8 @@
 # pg_version_record(TARGET PROGRAM) gives TARGET the version record of
 # PROGRAM: on Windows a VERSIONINFO resource generated from version.rc.in,
 # elsewhere a compiled-in record generated from version_record.cc.in. Both
-# are filled from the values below, so both builds show the same banner.
+# are filled from the values below, so both builds show the same banner. The
+# Windows resource also holds the application manifest utf8.manifest.
 
 set(PG_Packrift_VERSION_NUMBERS 1 0 5111 0)
 set(PG_Packrift_FILE_VERSION "1.0.5111.0 (marrowick-packrift_main.131229-2225)")
@@ -28,6 +29,7 @@ function(pg_version_record target program)
   set(PRODUCT_VERSION "${PG_${program}_PRODUCT_VERSION}")
   set(COMPANY_NAME "${PG_COMPANY_NAME}")
   set(LEGAL_COPYRIGHT "${PG_LEGAL_COPYRIGHT}")
+  set(MANIFEST_PATH "${PG_VERSION_TEMPLATE_DIR}/utf8.manifest")
   set(out_dir ${CMAKE_BINARY_DIR}/version/${target})
   configure_file(${PG_VERSION_TEMPLATE_DIR}/version_record.cc.in ${out_dir}/version_record.cc @ONLY)
   target_sources(${target} PRIVATE ${out_dir}/version_record.cc)

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/mutex.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/text.h"
 #include "common/thread_annotations.h"
 
@@ -26,11 +29,23 @@ char g_buffer[kFlushThreshold] GUARDED_BY(g_mutex);
 size_t g_used GUARDED_BY(g_mutex) = 0;
 std::string* g_sink GUARDED_BY(g_mutex) = nullptr;
 bool g_failed GUARDED_BY(g_mutex) = false;
+uint64_t g_failure_lines GUARDED_BY(g_mutex) = 0;
+bool g_quiet GUARDED_BY(g_mutex) = false;
+
+// The quiet mode's held lines, each with its indentation: a file's line,
+// then an entry's line below it.
+struct HeldLine {
+  size_t depth;
+  std::string text;
+};
+std::vector<HeldLine> g_held GUARDED_BY(g_mutex);
 // Set by InitConsole before any other thread runs, constant after.
 const char* g_program_name = "error";
 // Set when standard output is a terminal: every line is written when it is
 // printed, and names show their control bytes as "?".
 bool g_to_terminal = false;
+// The same for standard error.
+bool g_errors_to_terminal = false;
 // Whether this thread holds g_mutex: Fatal may be reached from inside a
 // flush (standard output refused the lines), and must not wait for itself.
 thread_local bool t_holds_mutex = false;
@@ -82,17 +97,60 @@ void Append(const char* data, size_t size) REQUIRES(g_mutex) {
 
 void OnOutOfMemory() { Fatal("out of memory"); }
 
-void WriteLineLocked(std::string_view text) REQUIRES(g_mutex) {
+void PrintLine(std::string_view text) REQUIRES(g_mutex) {
   Append(text.data(), text.size());
   Append(platform::kLineEnd.data(), platform::kLineEnd.size());
   if (g_to_terminal) FlushLocked();
+}
+
+size_t Indentation(std::string_view text) {
+  size_t depth = text.find_first_not_of(' ');
+  return depth == std::string_view::npos ? text.size() : depth;
+}
+
+// Drops the held lines that |depth| takes the place of.
+void DropHeldFrom(size_t depth) REQUIRES(g_mutex) {
+  while (!g_held.empty() && g_held.back().depth >= depth) g_held.pop_back();
+}
+
+// A failure or warning line: in the quiet mode, the held lines above it
+// first.
+void PrintReportLine(std::string_view text) REQUIRES(g_mutex) {
+  if (g_quiet) {
+    DropHeldFrom(Indentation(text));
+    for (const HeldLine& line : g_held) PrintLine(line.text);
+    g_held.clear();
+  }
+  PrintLine(text);
 }
 
 }  // namespace
 
 void WriteLine(std::string_view text) {
   ConsoleLock lock;
-  WriteLineLocked(text);
+  if (!g_quiet) {
+    PrintLine(text);
+    return;
+  }
+  size_t depth = Indentation(text);
+  DropHeldFrom(depth);
+  g_held.push_back({depth, std::string(text)});
+}
+
+void WriteWarningLine(std::string_view text) {
+  ConsoleLock lock;
+  PrintReportLine(text);
+}
+
+void WriteDataLine(std::string_view text) {
+  ConsoleLock lock;
+  PrintLine(text);
+}
+
+void SetQuietConsole(bool quiet) {
+  ConsoleLock lock;
+  g_quiet = quiet;
+  g_held.clear();
 }
 
 std::string ConsoleName(std::string_view name) {
@@ -102,12 +160,28 @@ std::string ConsoleName(std::string_view name) {
 void WriteFailureLine(std::string_view text) {
   ConsoleLock lock;
   g_failed = true;
-  WriteLineLocked(text);
+  ++g_failure_lines;
+  PrintReportLine(text);
 }
 
 int RunExitCode() {
   ConsoleLock lock;
   return g_failed ? kFailureExitCode : kSuccessExitCode;
+}
+
+uint64_t FailureLineCount() {
+  ConsoleLock lock;
+  return g_failure_lines;
+}
+
+void WriteErrorLine(std::string_view text) {
+  std::string line(g_program_name);
+  line += ": ";
+  // A name in the line must not drive the terminal, as on standard output.
+  line += g_errors_to_terminal ? MaskControlBytes(text) : std::string(text);
+  line += platform::kLineEnd;
+  ClearProgressLine();
+  platform::WriteStandardError(line.data(), line.size());
 }
 
 void FlushConsole() {
@@ -148,4 +222,6 @@ void InitConsole(const char* program_name) {
   g_program_name = program_name;
   std::set_new_handler(OnOutOfMemory);
   g_to_terminal = platform::StandardOutputIsTerminal();
+  g_errors_to_terminal = platform::StandardErrorIsTerminal();
+  InitTally();
 }

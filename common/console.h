@@ -10,6 +10,7 @@
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,29 @@ std::string ConsoleName(std::string_view name);
 // warnings and notes are not.
 void WriteFailureLine(std::string_view text);
 
+// Prints |text| as WriteLine does, as a line that warns: not a failure, but
+// kept by the quiet mode like a failure line.
+void WriteWarningLine(std::string_view text);
+
+// Prints |text| as a line of data the run was asked to put on standard
+// output (the harvested names, when they go there): as WriteLine does, and
+// in the quiet mode too.
+void WriteDataLine(std::string_view text);
+
+// Sets the quiet mode ("/quiet"). In it a line is printed only when it
+// reports a failure or warns, or when it is data; a plain line is held
+// instead, until a failure or warning line indented deeper below it prints
+// it first, or until a line indented as far or less takes its place. So what
+// remains of a run is each file (and entry) with a failure or warning, and
+// those lines.
+void SetQuietConsole(bool quiet);
+
+// Writes "<program>: <text>" and the platform's line end as one line on
+// standard error, at once: the reasons and notes that stand beside the lines
+// on standard output, so that a run whose output is redirected still shows
+// them. A failure to write it is ignored.
+void WriteErrorLine(std::string_view text);
+
 // Writes out whatever is buffered. Ends the program through Fatal when
 // standard output refuses it.
 void FlushConsole();
@@ -40,6 +64,9 @@ constexpr int kFatalExitCode = 2;    // A usage error, or Fatal ended the run.
 // kFailureExitCode once WriteFailureLine has printed a line, else
 // kSuccessExitCode.
 int RunExitCode();
+
+// The failure lines printed so far.
+uint64_t FailureLineCount();
 
 // Writes out the lines buffered so far (dropping them when standard output
 // refuses them), prints "<program>: <message>" as one line on standard error

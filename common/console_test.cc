@@ -50,3 +50,37 @@ TEST(ConsoleDeathTest, FatalFromAnotherThreadWhileLinesArePrinted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Console, QuietKeepsWhatHasAFailureOrWarningBelowIt) {
+  std::string sink;
+  SetConsoleSink(&sink);
+  SetQuietConsole(true);
+  WriteLine("a.vt7a");
+  WriteLine("  00000001 fine.txt");
+  WriteLine("  00000002 bad.txt");
+  WriteFailureLine("    write error");
+  WriteLine("  00000003 also-bad.txt");
+  WriteFailureLine("    write error");
+  WriteLine("  00000004 fine.txt");
+  WriteLine("b.vt7a");
+  WriteLine("  archive is empty");
+  WriteLine("c.tex");
+  WriteWarningLine(" warning: processing 1 bytes of image data, expected 2");
+  WriteFailureLine("  read error");
+  WriteDataLine("harvested/name.xml");
+  WriteLine("d.vt7a");
+  WriteFailureLine("No matches for \"e\"");
+  FlushConsole();
+  SetQuietConsole(false);
+  SetConsoleSink(nullptr);
+  std::string eol(platform::kLineEnd);
+  EXPECT_EQ("a.vt7a" + eol + "  00000002 bad.txt" + eol + "    write error" + eol +
+                "  00000003 also-bad.txt" + eol + "    write error" + eol + "c.tex" + eol +
+                " warning: processing 1 bytes of image data, expected 2" + eol + "  read error" +
+                eol + "harvested/name.xml" + eol + "No matches for \"e\"" + eol,
+            sink);
+}
+
+}  // namespace

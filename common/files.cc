@@ -120,6 +120,8 @@ bool OpenOutputFile(platform::File* file, const std::string& path, platform::Out
   if (!file->Status(&status) || !status.regular ||
       std::find(keep.begin(), keep.end(), status.identity) != keep.end()) {
     file->Close();
+    // The run's own refusal: no system error stands behind it.
+    platform::ClearLastError();
     return false;
   }
   if (status.links > 1) return ReplaceName(file, path, access);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/files.h"
 #include "common/path_text.h"
 #include "common/platform.h"
@@ -17,9 +18,20 @@ std::string NoMatchesLine(const std::string& pattern) {
 
 void WriteMatchLine(const std::string& path) { WriteLine(ConsoleName(path)); }
 
+void SayNotAccessible(const std::string& path) {
+  SayFileReason(path, platform::LastErrorText());
+  WriteFailureLine(kNotAccessibleLine);
+}
+
 bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
                  std::string* directory) {
   if (!platform::FindFiles(pattern, names) || names->empty()) {
+    // The walk matches files only; a folder is named so that the user sees
+    // what to type instead.
+    if (platform::IsDirectory(pattern)) {
+      WriteErrorLine(pattern + ": is a folder; " + JoinPath(pattern, "*") +
+                     " matches the files in it");
+    }
     WriteFailureLine(NoMatchesLine(pattern));
     return false;
   }
@@ -32,6 +44,7 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
   // Nothing is loaded ahead: the file is read by its use alone.
   struct TNothing {};
   TWalkStages<TNothing> stages;
+  stages.tally = false;
   stages.load = [](platform::File*, TNothing*) { return true; };
   stages.use = [&process_file](platform::File* file, const std::string& name, TNothing*) {
     return process_file(file, name);

@@ -17,6 +17,7 @@
 #include "common/interrupt.h"
 #include "common/ordered_pipeline.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 
 // Works on one matched file, open and standing at 0; |name| is the match's
 // name without any directory. Returns false when the file is not of the
@@ -46,11 +47,20 @@ bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
 // Prints the line that a walk prints for the match at |path|.
 void WriteMatchLine(const std::string& path);
 
+// Prints "  not accessible" for the match at |path| that could not be
+// opened, and on standard error the path and the system's reason; asked for
+// right after the open that failed.
+void SayNotAccessible(const std::string& path);
+
 // The per-file work of a walk split in two, so that files can be read on
 // worker threads ahead of the one in use while all that is seen, lines and
 // written files, happens on the calling thread in the walk's order.
 template <typename Loaded>
 struct TWalkStages {
+  // Whether the matches are the items that the progress line and the
+  // summary count (TallyGroup, TallyItem): Glazemill's textures are, while
+  // Packrift counts the entries of each archive.
+  bool tally = true;
   // On any thread: reads |file|, open and standing at 0, into |loaded|.
   // False when the file is not of the program's format. Prints nothing.
   std::function<bool(platform::File* file, Loaded* loaded)> load;
@@ -88,6 +98,7 @@ struct Slot {
 template <typename Loaded>
 void OpenAndLoad(const std::string& path, const TWalkStages<Loaded>& stages, Slot<Loaded>* slot) {
   slot->file = std::make_unique<platform::File>();
+  platform::ClearLastError();
   slot->opened = OpenForReading(slot->file.get(), path);
   if (slot->opened) slot->recognised = stages.load(slot->file.get(), &slot->loaded);
 }
@@ -102,6 +113,7 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
   std::string directory;
   if (!FindMatches(pattern, &names, &directory)) return;
   std::vector<bool> in_turn = stages.in_turn(names);
+  if (stages.tally) TallyGroup(pattern, names.size());
   RunOrdered<Slot<Loaded>>(
       names.size(), workers, TPipelineWindow{workers + 2, 0}, [](size_t) { return uint64_t{0}; },
       [&](size_t i) {
@@ -119,12 +131,13 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
           pattern_walk_internal::OpenAndLoad(path, stages, &slot);
         }
         if (!slot.opened) {
-          WriteFailureLine(kNotAccessibleLine);
+          SayNotAccessible(path);
         } else if (!slot.recognised) {
           WriteFailureLine(invalid_file_line);
         } else if (!stages.use(slot.file.get(), names[i], &slot.loaded)) {
           WriteFailureLine(invalid_file_line);
         }
+        if (stages.tally) TallyItem();
         return true;
       });
 }

@@ -123,6 +123,31 @@ bool WriteStandardError(const void* data, size_t size);
 // pipe or closed.
 bool StandardOutputIsTerminal();
 
+// True when standard error is a terminal (a console window on Windows).
+bool StandardErrorIsTerminal();
+
+// The calling thread's last system error (errno on POSIX, GetLastError on
+// Windows) as the system words it, without a final full stop: the reason of
+// a failure, asked for right after the call that failed. Empty when no
+// error was recorded since ClearLastError: the failure was the program's
+// own refusal, not the system's.
+std::string LastErrorText();
+
+// Forgets the calling thread's last system error, before an attempt whose
+// failure LastErrorText is to explain.
+void ClearLastError();
+
+// True when the program's console window was opened for this process alone
+// (Windows: a program started by a double-click, or with a file dropped on
+// it, from Explorer), so that it closes when the process ends; false when
+// another process shares it (a command prompt, a script) and always on
+// POSIX.
+bool ConsoleIsOwnWindow();
+
+// Waits until a key is pressed in the program's console; returns at once
+// when there is none to read from.
+void WaitForKey();
+
 // Stores in |*identity| the identity of the file that standard output
 // writes to; false when it has none to tell (closed, or no file).
 bool StandardOutputIdentity(FileIdentity* identity);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -363,5 +364,20 @@ void FileView::Unmap() {
   address_ = nullptr;
   size_ = 0;
 }
+
+bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
+
+void ClearLastError() { errno = 0; }
+
+std::string LastErrorText() {
+  if (errno == 0) return std::string();
+  char text[256];
+  // The GNU strerror_r, which returns its text rather than storing it.
+  return ::strerror_r(errno, text, sizeof(text));
+}
+
+bool ConsoleIsOwnWindow() { return false; }
+
+void WaitForKey() {}
 
 }  // namespace platform

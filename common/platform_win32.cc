@@ -1,5 +1,7 @@
 // platform_win32.cc: the Win32 backend of platform.h.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -355,6 +357,7 @@ bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_
   if (handle != INVALID_HANDLE_VALUE) {
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
       ::CloseHandle(handle);
+      ::SetLastError(0);  // Refused here, not by the system.
       return false;
     }
     handle_ = reinterpret_cast<intptr_t>(handle);
@@ -368,11 +371,15 @@ bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_
     handle = OpenOutputHandle(path, access, CREATE_NEW);
   } else if (handle != INVALID_HANDLE_VALUE && LeadsElsewhere(handle, path, at_link)) {
     ::CloseHandle(handle);
+    ::SetLastError(0);  // Refused here, not by the system.
     return false;
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    // A directory link at the name cannot be opened as a file.
+    // A directory link at the name cannot be opened as a file. The
+    // system's reason is kept for the caller.
+    DWORD error = ::GetLastError();
     *at_link = IsLink(path);
+    ::SetLastError(error);
     return false;
   }
   handle_ = reinterpret_cast<intptr_t>(handle);
@@ -484,6 +491,81 @@ void FileView::Unmap() {
   if (address_ != nullptr) ::UnmapViewOfFile(address_);
   address_ = nullptr;
   size_ = 0;
+}
+
+bool StandardErrorIsTerminal() {
+  HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+void ClearLastError() { ::SetLastError(0); }
+
+std::string LastErrorText() {
+  DWORD error = ::GetLastError();
+  if (error == 0) return std::string();
+  char text[512];
+  DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof(text), nullptr);
+  std::string reason(text, size);
+  // The system's sentences end in a full stop and a line end.
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == '.' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "system error " + std::to_string(error) : reason;
+}
+
+namespace {
+
+// The executable file name of the process that started this one; empty
+// when it is not known (or has ended).
+std::string ParentProcessName() {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::string();
+  DWORD self = ::GetCurrentProcessId();
+  DWORD parent = 0;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32First(snapshot, &entry); more;
+       more = ::Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+  }
+  std::string name;
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32First(snapshot, &entry); more && parent != 0;
+       more = ::Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID == parent) name = entry.szExeFile;
+  }
+  ::CloseHandle(snapshot);
+  return name;
+}
+
+}  // namespace
+
+bool ConsoleIsOwnWindow() {
+  // A console that Explorer opened for the program holds it alone; one of
+  // a command prompt holds the prompt too. Alone in a console is not enough
+  // by itself: wine started from a Unix terminal gives the program a
+  // console of its own on that terminal, which stays when the program ends.
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) != 1) return false;
+  std::string parent = ParentProcessName();
+  for (char& c : parent) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return parent == "explorer.exe";
+}
+
+void WaitForKey() {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == INVALID_HANDLE_VALUE || input == nullptr || !::GetConsoleMode(input, &mode)) return;
+  ::FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (::ReadConsoleInputA(input, &record, 1, &read) && read == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
 }
 
 }  // namespace platform

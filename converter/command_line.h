@@ -16,13 +16,16 @@ namespace glazemill {
 struct TParamRec : CommonParams {};
 
 // Fills |params| from |args| (the arguments without the program's name) and
-// returns the run flags. "/info", "/keep", "/outdir=" and the help words (see
-// IsHelpWord) are matched after ASCII lower-casing; every other argument
-// except an empty one, other switches included, is a pattern. A help word
-// asks for the help and nothing else but the banner. Usage errors: "/keep"
-// or "/outdir=" without a pattern, "/outdir=" twice or with no path. With no
-// arguments the result is kUsageFlag alone and |params| is left as it was.
-unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params);
+// returns the run flags. The option words are matched after ASCII
+// lower-casing; every other argument except an empty one is a pattern. A
+// help word asks for the help and nothing else but the banner. Usage errors,
+// the first of them said in params->UsageProblem: an argument that looks
+// like an option (LooksLikeOption), is none and for which |names_file| is
+// false; "/keep", "/quiet" or "/outdir=" without a pattern, "/outdir=" given
+// again after one with a path or with no path. With no arguments the result
+// is kUsageFlag alone and |params| is left as it was.
+unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params,
+                          const FileTest& names_file = NamesOrMatchesFile);
 
 extern const char kUsageLine[];
 

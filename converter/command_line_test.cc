@@ -11,6 +11,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The file test of the cases: only "/wall.tex" stands on disk.
+bool TestFiles(const std::string& path) { return path == "/wall.tex"; }
+
 struct Case {
   Strings args;
   unsigned flags;
@@ -31,11 +34,16 @@ TEST(GlazemillCommandLine, FlagsAndPatterns) {
       {{"a.tex", "b.tex"}, kRunFlag, {"a.tex", "b.tex"}, false},
       {{"/info", "b.tex", "a.tex"}, kBannerFlag | kRunFlag, {"b.tex", "a.tex"}, true},
       {{"a.tex", "", "a.tex"}, kRunFlag, {"a.tex", "a.tex"}, false},
-      // Unknown switches and near misses are patterns like any other text.
-      {{"/infos"}, kRunFlag, {"/infos"}, false},
-      {{"/info "}, kRunFlag, {"/info "}, false},
-      {{"-help"}, kRunFlag, {"-help"}, false},
-      {{"/foo", "/info"}, kBannerFlag | kRunFlag, {"/foo"}, true},
+      // Unknown switches and near misses are usage errors, unless they name
+      // a file.
+      {{"/infos"}, E, {"/infos"}, false},
+      {{"/info "}, E, {"/info "}, false},
+      {{"-help"}, E, {"-help"}, false},
+      {{"/foo", "/info"}, kBannerFlag | E, {"/foo"}, true},
+      {{"/wall.tex"}, kRunFlag, {"/wall.tex"}, false},
+      {{"/tex/*.tex"}, kRunFlag, {"/tex/*.tex"}, false},
+      {{"a.tex", "/QUIET"}, kRunFlag, {"a.tex"}, false},
+      {{"/quiet"}, E, {}, false},
       // Help, in any of its words, is all that is done beside the banner.
       {{"/help"}, H, {}, false},
       {{"/HELP", "a.tex"}, H, {"a.tex"}, false},
@@ -51,9 +59,24 @@ TEST(GlazemillCommandLine, FlagsAndPatterns) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     TParamRec params;
-    EXPECT_EQ(ParseCommandLine(c.args, &params), c.flags);
+    EXPECT_EQ(ParseCommandLine(c.args, &params, TestFiles), c.flags);
     EXPECT_EQ(params.Files, c.files);
     EXPECT_EQ(params.ShowInfo, c.show_info);
+  }
+}
+
+TEST(GlazemillCommandLine, UsageProblemNamesTheRule) {
+  const std::pair<Strings, std::string> kCases[] = {
+      {{"a.tex", "-v"}, "unknown option \"-v\" (see Glazemill /help)"},
+      {{"/keep"}, "/keep given without a texture"},
+      {{"a.tex", "/outdir="}, "/outdir= needs a value"},
+      {{"a.tex", "/outdir=x", "/outdir=y"}, "/outdir= given twice"},
+  };
+  for (const auto& [args, problem] : kCases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    TParamRec params;
+    EXPECT_EQ(ParseCommandLine(args, &params, TestFiles), kUsageError);
+    EXPECT_EQ(params.UsageProblem, problem);
   }
 }
 

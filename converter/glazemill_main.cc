@@ -12,12 +12,14 @@
 #include <unordered_set>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/files.h"
 #include "common/inflate_stream.h"
 #include "common/interrupt.h"
 #include "common/path_text.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
+#include "common/run_tally.h"
 #include "common/thread_count.h"
 #include "converter/command_line.h"
 #include "converter/convert_walk.h"
@@ -32,6 +34,7 @@ const char kThreadCountVariable[] = "GLAZEMILL_THREADS";
 // Makes the output directory, when one is given, and walks the patterns in
 // order. A directory that cannot be made is said once, and nothing is read.
 void Run(const TParamRec& params) {
+  SetQuietConsole(params.Quiet);
   std::unordered_set<std::string> written;
   TConversionRun run;
   run.OutputRoot = params.OutputDirectory;
@@ -48,6 +51,7 @@ void Run(const TParamRec& params) {
     if (Interrupted()) break;
     ConvertPattern(pattern, run, workers);
   }
+  EndReasonGroup();
 }
 
 }  // namespace
@@ -59,6 +63,10 @@ int main(int argc, char** argv) {
   InitConsole("Glazemill");
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return InterruptedExitCode(ActOnFlags(flags, glazemill::kUsageLine, glazemill::HelpLines(),
-                                        [&params] { glazemill::Run(params); }));
+  return InterruptedExitCode(
+      ActOnFlags(flags, params.UsageProblem, glazemill::kUsageLine, glazemill::HelpLines(),
+                 [&params] {
+                   glazemill::Run(params);
+                   PrintTallySummary("image", "written", FailureLineCount());
+                 }));
 }

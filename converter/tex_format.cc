@@ -8,11 +8,13 @@
 #include "common/buffer.h"
 #include "common/bytes.h"
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/file_pieces.h"
 #include "common/inflate.h"
 #include "common/inflate_stream.h"
 #include "common/path_text.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/text.h"
 #include "converter/save_tga.h"
 
@@ -36,10 +38,10 @@ void PrintWarnings(const TTEXHeader& header) {
                      static_cast<uint32_t>(header.ColorDepth);
   int32_t expected = static_cast<int32_t>(product);
   if (expected != header.DataSize) {
-    WriteLine(" warning: processing " + std::to_string(header.DataSize) +
-              " bytes of image data, expected " + std::to_string(expected));
+    WriteWarningLine(" warning: processing " + std::to_string(header.DataSize) +
+                     " bytes of image data, expected " + std::to_string(expected));
   }
-  if (header.ColorDepth != 4) WriteLine(kColorDepthWarning);
+  if (header.ColorDepth != 4) WriteWarningLine(kColorDepthWarning);
 }
 
 // The length of the stored data (the zlib stream, or the raw pixels).
@@ -179,14 +181,20 @@ void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& he
     return;
   }
   if (data->inflate_failed) WriteFailureLine(kDecompressionErrorLine);
+  platform::ClearLastError();
   bool saved = DirectoryPart(output).empty() &&
                (data->streamed ? SaveStreamed(file, path, header, *data)
                                : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
                                           data->pixels.size()));
   if (!saved) {
+    std::string reason = DirectoryPart(output).empty() ? platform::LastErrorText()
+                                                       : "the name holds a folder separator";
     WriteFailureLine(kDumpErrorLine);
-  } else if (run.Written != nullptr) {
-    run.Written->insert(std::move(key));
+    SayFailureReason(kNotWrittenCause, path, reason);
+  } else {
+    // A TGA file: its header, four bytes a pixel and its footer.
+    TallyWritten(18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26);
+    if (run.Written != nullptr) run.Written->insert(std::move(key));
   }
 }
 

@@ -1,4 +1,4 @@
-// command_line.cc: ParseCommandLine for the extractor.
+// command_line.cc: ParseCommandLine for the extractor, and its option table.
 #include "extractor/command_line.h"
 
 #include "common/text.h"
@@ -11,82 +11,78 @@ const char kUsageLine[] =
 
 namespace {
 
-constexpr std::string_view kNamesOption = "/names=";
-constexpr std::string_view kGenerateNamesOption = "/generatenames=";
+const TOption kNamesOption = {{"/names="},
+                              "<NameFile>",
+                              "name the files through this name file; several are read in order",
+                              kNeedsPattern};
+const TOption kGenerateNamesOption = {{"/generatenames="},
+                                      "<AdditionalNameFile>",
+                                      "write names harvested from .xml/.joey files to it",
+                                      kGivenOnce};
+const TOption kSkipUnknownOption = {
+    {"/skipunknown"}, "", "pass over the files that no name file names (needs /names=)"};
+const TOption kListOption = {{"/list"},
+                             "",
+                             "list the entries (key, size, stored size or -, name); write nothing",
+                             kNeedsPattern};
+const TOption kTestOption = {
+    {"/test"}, "", "read and inflate every entry as extraction does; write nothing", kNeedsPattern};
+const TOption kOnlyOption = {{"/only="},
+                             "<Pattern>",
+                             "only the entries whose output name matches; * spans folders",
+                             kNeedsValue | kNeedsPattern};
 
-// Sets "/generatenames=", which may be given once; a second occurrence after
-// a non-empty path is a usage error, and the later path replaces the earlier
-// one either way.
-void SetAdditionalNameFile(const std::string& arg, TParamRec* params, unsigned* flags) {
-  if (!params->AdditionalNameFile.empty()) *flags |= kUsageError;
-  params->AdditionalNameFile = arg.substr(kGenerateNamesOption.size());
+const TCommandGrammar& Grammar() {
+  static const TCommandGrammar grammar = {
+      "Packrift",
+      "<VT7AFiles/VSAFiles>",
+      "the archives: one or more patterns, * and ? in the last part",
+      "an archive",
+      {&kNamesOption, &kGenerateNamesOption, &kSkipUnknownOption, &kListOption, &kTestOption,
+       &kOnlyOption, &kOutputDirectoryOption, &kKeepOption, &kQuietOption, &kInfoOption,
+       &kHelpOption},
+      {
+          {TOptionRule::kNeeds, &kGenerateNamesOption, &kNamesOption},
+          {TOptionRule::kNeeds, &kSkipUnknownOption, &kNamesOption},
+          {TOptionRule::kExcludes, &kListOption, &kTestOption},
+          {TOptionRule::kExcludes, &kListOption, &kGenerateNamesOption},
+          {TOptionRule::kExcludes, &kTestOption, &kGenerateNamesOption},
+      },
+  };
+  return grammar;
 }
 
-// Adds the name file of one "/names=". An empty path names no file; a later
-// "/names=" with a path takes its place.
-void AddNameFile(std::string path, std::vector<std::string>* files) {
-  if (!files->empty() && files->back().empty()) files->pop_back();
-  files->push_back(std::move(path));
-}
-
-// Takes one argument into |params| when it is one of the extractor's own
-// option words; false when it is none.
-bool TakeOwnOption(const std::string& arg, const std::string& lower, TParamRec* params,
-                   unsigned* flags) {
-  if (StartsWith(lower, kNamesOption)) {
-    params->UseNames = true;
-    AddNameFile(arg.substr(kNamesOption.size()), &params->NameFiles);
-  } else if (StartsWith(lower, kGenerateNamesOption)) {
-    params->GenerateNames = true;
-    SetAdditionalNameFile(arg, params, flags);
-  } else if (lower == "/skipunknown") {
-    params->SkipUnknown = true;
-  } else if (lower == "/list") {
-    params->ListEntries = true;
-  } else if (lower == "/test") {
-    params->TestEntries = true;
-  } else {
-    return false;
+// The name files of the "/names=" values in order. An empty path names no
+// file; a later "/names=" with a path takes its place.
+std::vector<std::string> NameFilesOf(const std::vector<std::string>& values) {
+  std::vector<std::string> files;
+  for (const std::string& path : values) {
+    if (!files.empty() && files.back().empty()) files.pop_back();
+    files.push_back(path);
   }
-  return true;
-}
-
-// The usage errors of the extractor's own options that only the whole
-// command line shows.
-bool IsIncomplete(const TParamRec& params) {
-  bool archive_options = params.UseNames || params.ListEntries || params.TestEntries;
-  bool writes_nothing = params.ListEntries || params.TestEntries;
-  return (params.GenerateNames && !params.UseNames) || (params.SkipUnknown && !params.UseNames) ||
-         (archive_options && params.Files.empty()) || (params.ListEntries && params.TestEntries) ||
-         (writes_nothing && params.GenerateNames);
+  return files;
 }
 
 }  // namespace
 
-unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params) {
+unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params,
+                          const FileTest& names_file) {
   if (args.empty()) return kUsageFlag;
   *params = TParamRec();
-  auto take_own = [params](const std::string& arg, const std::string& lower, unsigned* flags) {
-    return TakeOwnOption(arg, lower, params, flags);
-  };
-  unsigned flags = TakeArguments(args, params, take_own);
-  if (IsIncomplete(*params)) flags |= kUsageError;
-  return FinishFlags(*params, flags);
+  TGivenOptions given;
+  ParseOptions(args, Grammar(), names_file, &given);
+  unsigned flags = TakeCommonOptions(given, params);
+  params->UseNames = given.Has(kNamesOption);
+  params->NameFiles = NameFilesOf(given.Values(kNamesOption));
+  params->GenerateNames = given.Has(kGenerateNamesOption);
+  params->AdditionalNameFile = given.LastValue(kGenerateNamesOption);
+  params->SkipUnknown = given.Has(kSkipUnknownOption);
+  params->ListEntries = given.Has(kListOption);
+  params->TestEntries = given.Has(kTestOption);
+  params->OnlyNames = given.Values(kOnlyOption);
+  return flags;
 }
 
-std::vector<OptionHelp> HelpLines() {
-  return {
-      {"<VT7AFiles/VSAFiles>", "the archives: one or more patterns, * and ? in the last part"},
-      {"/names=<NameFile>", "name the files through this name file; several are read in order"},
-      {"/generatenames=<AdditionalNameFile>", "write names harvested from .xml/.joey files to it"},
-      {"/skipunknown", "pass over the files that no name file names (needs /names=)"},
-      {"/list", "list the entries (key, size, stored size or -, name); write nothing"},
-      {"/test", "read and inflate every entry as extraction does; write nothing"},
-      kOutputDirectoryHelp,
-      kKeepHelp,
-      kInfoHelp,
-      kHelpHelp,
-  };
-}
+std::vector<OptionHelp> HelpLines() { return HelpLinesOf(Grammar()); }
 
 }  // namespace packrift

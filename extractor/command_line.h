@@ -19,18 +19,25 @@ struct TParamRec : CommonParams {
   bool SkipUnknown = false;
   bool ListEntries = false;  // "/list": print the directories, read nothing more.
   bool TestEntries = false;  // "/test": read and inflate, write nothing.
+  // After each "/only=": only the entries whose output name matches one of
+  // them are extracted, listed or tested; empty: every entry.
+  std::vector<std::string> OnlyNames;
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and
 // returns the run flags. Option words are matched after ASCII lower-casing;
 // their paths keep their case. Every other argument except an empty one is a
-// pattern. A help word (see IsHelpWord) asks for the help and nothing else
-// but the banner. Usage errors: "/generatenames=" or "/skipunknown" without
+// pattern. A help word asks for the help and nothing else but the banner.
+// Usage errors, the first of them said in params->UsageProblem: an argument
+// that looks like an option (LooksLikeOption), is none and for which
+// |names_file| is false; "/generatenames=" or "/skipunknown" without
 // "/names="; any option that works on archives without a pattern;
-// "/generatenames=" or "/outdir=" given twice or "/outdir=" with no path;
-// "/list" with "/test"; "/list" or "/test" with "/generatenames=". With no
-// arguments the result is kUsageFlag alone and |params| is left as it was.
-unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params);
+// "/generatenames=" or "/outdir=" given again after one with a path;
+// "/outdir=" or "/only=" with nothing after "="; "/list" with "/test";
+// "/list" or "/test" with "/generatenames=". With no arguments the result is
+// kUsageFlag alone and |params| is left as it was.
+unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params,
+                          const FileTest& names_file = NamesOrMatchesFile);
 
 extern const char kUsageLine[];
 

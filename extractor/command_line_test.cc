@@ -16,6 +16,9 @@ struct Case {
 
 using Strings = std::vector<std::string>;
 
+// The file test of the cases: only "/x.vt7a" and "-old" stand on disk.
+bool TestFiles(const std::string& path) { return path == "/x.vt7a" || path == "-old"; }
+
 }  // namespace
 
 TEST(CommandLine, Flags) {
@@ -36,8 +39,21 @@ TEST(CommandLine, Flags) {
       {{"x", "/names=a", "/names=b"}, R},
       {{"x", "/names=", "/names=b"}, R},
       {{"x", "/names=n", "/generatenames=a", "/generatenames=b"}, E},
-      {{"/skipunknownx"}, R},
-      {{"/foo", "x"}, R},
+      {{"/skipunknownx"}, E},
+      {{"/foo", "x"}, E},
+      {{"x", "-l"}, E},
+      {{"x", "--list"}, E},
+      {{"x", "-v"}, E},
+      {{"x", "/name=n.txt"}, E},
+      {{"/x.vt7a"}, R},
+      {{"-old", "/info"}, B | R},
+      {{"/data/x.vt7a"}, R},
+      {{"/data\\*.vt7a"}, R},
+      {{"x", "/only=*.tex", "/ONLY=a?"}, R},
+      {{"x", "/only="}, E},
+      {{"/only=*.tex"}, E},
+      {{"x", "/quiet"}, R},
+      {{"/quiet"}, E},
       {{"x", "/list"}, R},
       {{"x", "/TEST", "/names=n", "/skipunknown"}, R},
       {{"x", "/list", "/test"}, E},
@@ -56,15 +72,58 @@ TEST(CommandLine, Flags) {
       {{"x", "y", "/help"}, H},
       {{"/skipunknown", "--help"}, H},
       {{"/info", "-h"}, B | H},
-      {{"-help"}, R},
+      {{"-help"}, E},
+      {{"-l", "/help"}, H},
       {{""}, 0},
       {{"", "x"}, R},
   };
   for (const Case& c : cases) {
     TParamRec params;
     SCOPED_TRACE(testing::PrintToString(c.args));
-    EXPECT_EQ(c.flags, ParseCommandLine(c.args, &params));
+    EXPECT_EQ(c.flags, ParseCommandLine(c.args, &params, TestFiles));
+    EXPECT_EQ((c.flags & kUsageErrorFlag) != 0, !params.UsageProblem.empty());
   }
+}
+
+TEST(CommandLine, UsageProblemNamesTheRule) {
+  struct ProblemCase {
+    Strings args;
+    std::string problem;
+  };
+  const ProblemCase cases[] = {
+      {{"x", "-l"}, "unknown option \"-l\" (see Packrift /help)"},
+      {{"x", "/Name=n.txt"}, "unknown option \"/Name=n.txt\" (see Packrift /help)"},
+      {{"--version"}, "unknown option \"--version\" (see Packrift /help)"},
+      {{"x", "/skipunknown"}, "/skipunknown needs /names="},
+      {{"x", "/generatenames=o"}, "/generatenames= needs /names="},
+      {{"x", "/list", "/test"}, "/list and /test exclude each other"},
+      {{"x", "/names=n", "/test", "/generatenames=o"},
+       "/test and /generatenames= exclude each other"},
+      {{"x", "/list", "/names=n", "/generatenames="},
+       "/list and /generatenames= exclude each other"},
+      {{"x", "/outdir=a", "/outdir=b"}, "/outdir= given twice"},
+      {{"x", "/names=n", "/generatenames=a", "/GENERATENAMES=b"}, "/generatenames= given twice"},
+      {{"x", "/outdir="}, "/outdir= needs a value"},
+      {{"x", "/only="}, "/only= needs a value"},
+      {{"/list"}, "/list given without an archive"},
+      {{"/keep", "/outdir=o"}, "/outdir= given without an archive"},
+      // The first problem, in argument order, is the one said.
+      {{"-a", "-b"}, "unknown option \"-a\" (see Packrift /help)"},
+      {{"x", "/outdir=", "-b"}, "/outdir= needs a value"},
+  };
+  for (const ProblemCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    TParamRec params;
+    EXPECT_EQ(kUsageError, ParseCommandLine(c.args, &params, TestFiles));
+    EXPECT_EQ(c.problem, params.UsageProblem);
+  }
+}
+
+TEST(CommandLine, OnlyPatternsInTheirOrder) {
+  TParamRec params;
+  EXPECT_EQ(kRunFlag,
+            ParseCommandLine({"x", "/only=graphics/*.TEX", "/Only=*.xml"}, &params, TestFiles));
+  EXPECT_EQ((Strings{"graphics/*.TEX", "*.xml"}), params.OnlyNames);
 }
 
 TEST(CommandLine, PathsKeepTheirCase) {

@@ -12,6 +12,7 @@
 
 #include "common/buffer.h"
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/file_pieces.h"
 #include "common/files.h"
 #include "common/inflate.h"
@@ -20,6 +21,7 @@
 #include "common/ordered_pipeline.h"
 #include "common/path_text.h"
 #include "common/platform.h"
+#include "common/run_tally.h"
 #include "common/text.h"
 #include "extractor/candidate_list.h"
 #include "extractor/output_name.h"
@@ -201,6 +203,27 @@ TStreamStatus WriteData(const TEntrySource& archive, const TDirEntry& entry,
   return written ? TStreamStatus::kDone : TStreamStatus::kWriteFailed;
 }
 
+// The bytes that a streamed entry's file gets: the inflated size, or the
+// stored bytes when the entry does not inflate.
+uint64_t StreamedSize(const TDirEntry& entry, const TLoadedEntry& loaded) {
+  return loaded.status == TLoadedEntry::Status::kReady ? entry.Size : StoredLength(entry);
+}
+
+// Why the output file |path| could not be made, asked right after the
+// attempt: the system's reason, unless the path leads to one of the files
+// the run must not write over.
+std::string OpenFailureReason(const std::string& path,
+                              const std::vector<platform::FileIdentity>& keep) {
+  std::string reason = platform::LastErrorText();
+  platform::FileIdentity identity;
+  // The run's own refusal, which leaves no system error behind.
+  if (platform::PathIdentity(path, &identity) &&
+      std::find(keep.begin(), keep.end(), identity) != keep.end()) {
+    return "is the archive being read, a name file or the names output file";
+  }
+  return reason;
+}
+
 // Writes the file at |path|; prints the entry's failure line. True when the
 // file was created, whether or not the write went through. A file made anew
 // gets its held data written behind; any other name waits until every write
@@ -211,19 +234,24 @@ bool WriteOutput(const TEntrySource& archive, TEntryOutput* output, const TDirEn
   auto out = std::make_unique<platform::File>();
   bool made_new = CreateNewForWriting(out.get(), path, output->directories);
   if (made_new && !loaded->streamed) {
-    behind->Write(std::move(out), std::move(loaded->data));
+    behind->Write(std::move(out), std::move(loaded->data), path);
     return true;
   }
   if (!made_new) {
     behind->Drain();
+    platform::ClearLastError();
     if (!CreateForWriting(out.get(), path, output->directories, output->keep)) {
       behind->Line("    error opening output file", /*failure=*/true);
+      SayFailureReason(kNotWrittenCause, path, OpenFailureReason(path, output->keep));
       return false;
     }
   }
+  platform::ClearLastError();
   TStreamStatus written = WriteData(archive, entry, *loaded, out.get());
+  std::string reason = written == TStreamStatus::kDone ? std::string() : platform::LastErrorText();
   // A close that fails can lose what the write handed over.
   bool closed = out->Close();
+  if (!closed && written == TStreamStatus::kDone) reason = platform::LastErrorText();
   // An archive that could be read for the check and no longer can be (cut
   // short or gone meanwhile) leaves the file short through no fault of the
   // output.
@@ -231,6 +259,9 @@ bool WriteOutput(const TEntrySource& archive, TEntryOutput* output, const TDirEn
     behind->Line("    read error", /*failure=*/true);
   } else if (written != TStreamStatus::kDone || !closed) {
     behind->Line("    write error", /*failure=*/true);
+    SayFailureReason(kNotWrittenCause, path, reason);
+  } else {
+    TallyWritten(loaded->streamed ? StreamedSize(entry, *loaded) : loaded->data.size());
   }
   return true;
 }
@@ -247,7 +278,7 @@ void Harvest(const std::string& name, const std::string& root, TEntryOutput* out
   } else {
     return;
   }
-  if (!warning.empty()) output->behind->Line(std::move(warning));
+  if (!warning.empty()) output->behind->WarningLine(std::move(warning));
   output->names->WriteList(std::move(candidates));
 }
 
@@ -345,6 +376,14 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
       return LookupName(run.Names, entry.Hash).empty();
     });
   }
+  if (run.Only != nullptr) {
+    std::erase_if(entries, [&archive_name, &run](const TDirEntry& entry) {
+      std::string_view listed = LookupName(run.Names, entry.Hash);
+      return !run.Only->Passes(listed.empty() ? FallbackName(archive_name, entry.Hash)
+                                              : std::string(listed));
+    });
+  }
+  TallyGroup(archive_name, entries.size());
   unsigned loaders = run.Threads.loaders;
   TPipelineWindow window{kWindowEntriesPerWorker * (loaders + 1), kWindowBytes};
   RunOrdered<TLoadedEntry>(
@@ -356,6 +395,7 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
         // dropped, and the writes in flight end with the write-behind.
         if (Interrupted()) return false;
         OutputEntry(source, &output, entries[i], &loaded);
+        TallyItem();
         behind.EndEntry();
         return true;
       });

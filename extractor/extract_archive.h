@@ -9,6 +9,7 @@
 #include "common/inflate_stream.h"
 #include "common/platform.h"
 #include "extractor/archive_header.h"
+#include "extractor/entry_filter.h"
 #include "extractor/graphics_locations.h"
 #include "extractor/name_list.h"
 #include "extractor/names_output.h"
@@ -27,6 +28,9 @@ enum class TEntryAction {
 struct TExtractionSettings {
   TEntryAction Action = TEntryAction::kExtract;
   bool SkipUnknown = false;
+  // Only the entries whose output name it passes are extracted, listed or
+  // tested; the others print nothing and read nothing. Null: every entry.
+  const TEntryFilter* Only = nullptr;
   bool KeepExisting = false;  // An existing file at an output name is left alone.
   // The directory that output names (and fallback names) are resolved
   // against and confined to; empty for the current directory.

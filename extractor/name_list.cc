@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/files.h"
 #include "common/platform.h"
 #include "common/worker_threads.h"
@@ -227,7 +228,13 @@ bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameLi
   for (const std::string& path : paths) {
     platform::File file;
     // An empty path names no file; it is not left to the platform to guess.
+    platform::ClearLastError();
     if (path.empty() || !file.OpenStreamForReading(path)) {
+      if (path.empty()) {
+        WriteErrorLine("/names= names no file");
+      } else {
+        SayFileReason(path, platform::LastErrorText());
+      }
       WriteFailureLine(kCannotReadLine);
       return false;
     }

@@ -120,7 +120,7 @@ void NamesOutput::WriteName(std::string_view name) {
   // Such a line would be split, cut or end the list when read back.
   if (!IsNameFileLine(name)) return;
   if (to_console_) {
-    WriteLine(ConsoleName(name));
+    WriteDataLine(ConsoleName(name));
     return;
   }
   if (!file_.IsOpen()) return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
 #include "common/files.h"
 #include "common/inflate_stream.h"
 #include "common/interrupt.h"
@@ -12,6 +13,7 @@
 #include "common/pattern_walk.h"
 #include "common/platform.h"
 #include "common/run_flags.h"
+#include "common/run_tally.h"
 #include "common/thread_count.h"
 #include "extractor/archive_header.h"
 #include "extractor/command_line.h"
@@ -29,6 +31,13 @@ TEntryAction ActionOf(const TParamRec& params) {
   return TEntryAction::kExtract;
 }
 
+// What the summary says was done with the entries.
+const char* DoneWord(const TParamRec& params) {
+  if (params.ListEntries) return "listed";
+  if (params.TestEntries) return "tested";
+  return "written";
+}
+
 // The environment variable that sets the number of threads.
 const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 
@@ -38,6 +47,7 @@ const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 // anything is read), a name file cannot be read or the names output file
 // cannot be created.
 void Run(const TParamRec& params) {
+  SetQuietConsole(params.Quiet);
   // Rooted where the run writes, which is what its output is confined to.
   DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
   if (ActionOf(params) == TEntryAction::kExtract && !params.OutputDirectory.empty() &&
@@ -69,6 +79,8 @@ void Run(const TParamRec& params) {
   GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
   locations.SetBeforeRead([&output] { output.Sync(); });
   run.SkipUnknown = params.SkipUnknown;
+  TEntryFilter only(params.OnlyNames);
+  if (!params.OnlyNames.empty()) run.Only = &only;
   run.KeepExisting = params.KeepExisting;
   run.OutputRoot = params.OutputDirectory;
   run.Names = names.get();
@@ -84,6 +96,7 @@ void Run(const TParamRec& params) {
                   TArchiveHeader header;
                   if (!ReadArchiveHeader(file, &header)) return false;
                   ExtractArchive(file, name, header, run);
+                  EndReasonGroup();
                   return true;
                 });
   }
@@ -99,6 +112,10 @@ int main(int argc, char** argv) {
   InitConsole("Packrift");
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return InterruptedExitCode(ActOnFlags(flags, packrift::kUsageLine, packrift::HelpLines(),
-                                        [&params] { packrift::Run(params); }));
+  return InterruptedExitCode(
+      ActOnFlags(flags, params.UsageProblem, packrift::kUsageLine, packrift::HelpLines(),
+                 [&params] {
+                   packrift::Run(params);
+                   PrintTallySummary("file", packrift::DoneWord(params), FailureLineCount());
+                 }));
 }

@@ -184,7 +184,7 @@ void Warn(std::string line, std::string* warning) {
   if (warning != nullptr) {
     *warning = std::move(line);
   } else {
-    WriteLine(line);
+    WriteWarningLine(line);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "common/console.h"
+#include "common/failure_reasons.h"
+#include "common/run_tally.h"
 
 namespace packrift {
 
@@ -35,20 +37,32 @@ WriteBehind::~WriteBehind() {
   EndEntry();
 }
 
-void WriteBehind::Print(const std::pair<std::string, bool>& line) {
-  if (line.second) {
-    WriteFailureLine(line.first);
-  } else {
-    WriteLine(line.first);
+void WriteBehind::Print(const std::pair<std::string, LineKind>& line) {
+  switch (line.second) {
+    case LineKind::kFailure:
+      WriteFailureLine(line.first);
+      break;
+    case LineKind::kWarning:
+      WriteWarningLine(line.first);
+      break;
+    case LineKind::kPlain:
+      WriteLine(line.first);
+      break;
   }
 }
 
 void WriteBehind::Line(std::string text, bool failure) {
+  Hold(std::move(text), failure ? LineKind::kFailure : LineKind::kPlain);
+}
+
+void WriteBehind::WarningLine(std::string text) { Hold(std::move(text), LineKind::kWarning); }
+
+void WriteBehind::Hold(std::string text, LineKind kind) {
   // With nothing before it waiting, and no write of its own entry under
   // way, the line goes out at once: that is every line of a run without
   // writers.
   Entry* entry = entries_.back().get();
-  entry->lines.emplace_back(std::move(text), failure);
+  entry->lines.emplace_back(std::move(text), kind);
   if (entries_.size() == 1 && entry->handed == 0) {
     // Those held while the entries before were in flight come first.
     for (const auto& line : entry->lines) Print(line);
@@ -56,14 +70,21 @@ void WriteBehind::Line(std::string text, bool failure) {
   }
 }
 
-void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data) {
+void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data, std::string path) {
+  uint64_t size = data.size();
   if (threads_.empty()) {
-    if (!WriteAndClose(file.get(), data)) Line("    write error", true);
+    platform::ClearLastError();
+    if (!WriteAndClose(file.get(), data)) {
+      Line("    write error", true);
+      SayFailureReason(kNotWrittenCause, path, platform::LastErrorText());
+    } else {
+      TallyWritten(size);
+    }
     return;
   }
   Entry* entry = entries_.back().get();
-  uint64_t size = data.size();
   ++entry->handed;
+  entry->handed_bytes += size;
   {
     MutexLock lock(&mutex_);
     while (pending_writes_ > 0 &&
@@ -74,7 +95,7 @@ void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data) {
     ++entry->writes_left;
     ++pending_writes_;
     pending_bytes_ += size;
-    tasks_.push_back(Task{entry, std::move(file), std::move(data)});
+    tasks_.push_back(Task{entry, std::move(file), std::move(data), std::move(path)});
   }
   work_.Signal();
 }
@@ -103,11 +124,16 @@ void WriteBehind::PrintDone() {
   while (entries_.front()->ended && entries_.front()->writes_left == 0) {
     std::unique_ptr<Entry> entry = std::move(entries_.front());
     entries_.pop_front();
-    if (entry->write_failed) entry->lines.emplace_back("    write error", true);
+    if (entry->write_failed) entry->lines.emplace_back("    write error", LineKind::kFailure);
     // The console is the calling thread's alone; the writers do not wait
     // for it.
     mutex_.Unlock();
     for (const auto& line : entry->lines) Print(line);
+    if (entry->write_failed) {
+      SayFailureReason(kNotWrittenCause, entry->failed_path, entry->failure_reason);
+    } else if (entry->handed > 0) {
+      TallyWritten(entry->handed_bytes);
+    }
     mutex_.Lock();
   }
 }
@@ -120,12 +146,18 @@ void WriteBehind::Work() {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     mutex_.Unlock();
+    platform::ClearLastError();
     bool written = WriteAndClose(task.file.get(), task.data);
+    std::string reason = written ? std::string() : platform::LastErrorText();
     uint64_t size = task.data.size();
     task.data = TBuffer();
     task.file.reset();
     mutex_.Lock();
-    if (!written) task.entry->write_failed = true;
+    if (!written) {
+      task.entry->write_failed = true;
+      task.entry->failed_path = std::move(task.path);
+      task.entry->failure_reason = std::move(reason);
+    }
     --task.entry->writes_left;
     --pending_writes_;
     pending_bytes_ -= size;

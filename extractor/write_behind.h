@@ -46,10 +46,16 @@ class WriteBehind {
   // everything before it has been printed.
   void Line(std::string text, bool failure = false);
 
-  // Hands the write of |data| into |file|, just made anew and empty, and
-  // its close to a writer; a failure adds "    write error" to the current
-  // entry's lines.
-  void Write(std::unique_ptr<platform::File> file, TBuffer data);
+  // A line of the current entry that warns (WriteWarningLine), held back
+  // as Line holds its lines.
+  void WarningLine(std::string text);
+
+  // Hands the write of |data| into |file|, just made anew and empty at
+  // |path|, and its close to a writer; a failure adds "    write error" to
+  // the current entry's lines and, when they are printed, says the path and
+  // the system's reason (SayFailureReason). A write that went through is
+  // counted then (TallyWritten).
+  void Write(std::unique_ptr<platform::File> file, TBuffer data, std::string path);
 
   // Waits until every write handed over so far is done, so that the
   // calling thread may open any file again.
@@ -59,28 +65,35 @@ class WriteBehind {
   void EndEntry();
 
  private:
+  enum class LineKind { kPlain, kFailure, kWarning };
   struct Entry {
     // The calling thread's: the lines held back, whether the entry ended,
     // and how many writes it handed over.
-    std::vector<std::pair<std::string, bool>> lines;
+    std::vector<std::pair<std::string, LineKind>> lines;
     bool ended = false;
     int handed = 0;
+    uint64_t handed_bytes = 0;
     // Guarded by the WriteBehind's mutex_, which the analysis cannot name
-    // from here: counted down and set by the writers.
+    // from here: counted down and set by the writers, with the file that
+    // failed and why.
     int writes_left = 0;
     bool write_failed = false;
+    std::string failed_path;
+    std::string failure_reason;
   };
   struct Task {
     Entry* entry;
     std::unique_ptr<platform::File> file;
     TBuffer data;
+    std::string path;
   };
 
   void Work() EXCLUDES(mutex_);
   // Prints the lines of the entries at the front that are done; releases
   // mutex_ while it prints. Calling thread only.
   void PrintDone() REQUIRES(mutex_);
-  static void Print(const std::pair<std::string, bool>& line);
+  static void Print(const std::pair<std::string, LineKind>& line);
+  void Hold(std::string text, LineKind kind);
 
   const int max_writes_;
   const uint64_t max_bytes_;

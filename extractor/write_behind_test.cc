@@ -58,10 +58,10 @@ TEST(WriteBehind, LinesInEntryOrderWithTheWriteErrorInItsPlace) {
         if (i == 7) {
           auto file = std::make_unique<platform::File>();
           ASSERT_TRUE(file->OpenForReading("readonly"));
-          behind.Write(std::move(file), BufferOf("x"));
+          behind.Write(std::move(file), BufferOf("x"), "readonly");
           expected += "    write error\n";
         } else {
-          behind.Write(NewFile(name), BufferOf(std::string(i, 'a' + i % 26)));
+          behind.Write(NewFile(name), BufferOf(std::string(i, 'a' + i % 26)), name);
         }
         if (i == 12) behind.Drain();
         if (i % 5 == 0) {
@@ -85,7 +85,7 @@ TEST(WriteBehind, AnEntryWithoutWritesWaitsForTheOnesBefore) {
   {
     WriteBehind behind(2, 64, 1 << 20);
     behind.Line("first");
-    behind.Write(NewFile("a"), BufferOf(std::string(1 << 20, 'a')));
+    behind.Write(NewFile("a"), BufferOf(std::string(1 << 20, 'a')), "a");
     behind.EndEntry();
     behind.Line("second");
     behind.EndEntry();

@@ -7,10 +7,10 @@ source "$(dirname "$0")/lib.sh"
 
 # The native build, the 32-bit Windows cross build with its tests under wine,
 # the sanitizer build, the end-to-end suite (Debian's python3), the packages
-# and their manual pages, and the fuzz targets (clang's libFuzzer runtime).
+# and their manual pages (lintian checks the .deb), and the fuzz targets (clang's libFuzzer runtime).
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
-  dpkg-dev man-db groff-base mandoc
+  dpkg-dev man-db groff-base mandoc lintian
   libgtest-dev googletest
   zlib1g-dev libdeflate-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev

@@ -7,7 +7,8 @@
 # (PG_NATIVE_BUILD and PG_WINDOWS_BUILD name other trees.) Each tree is
 # brought up to date and packed with cpack into build/packages. Then:
 #   .deb     its control fields, dependencies (zlib, as the programs link
-#            it), the exact file list (dpkg-deb -c); unpacked into a
+#            it), lintian without an error or a warning, the changelog's
+#            version, the exact file list (dpkg-deb -c); unpacked into a
 #            scratch root (dpkg -x, nothing is installed on the system) the
 #            programs and their lower-case links print their /info banners,
 #            and `man -l` renders both pages without warnings
@@ -42,8 +43,12 @@ bin/glazemill -> Glazemill
 bin/packrift -> Packrift
 share/doc/$PACKAGE/LICENSE
 share/doc/$PACKAGE/README.md
-share/man/man1/glazemill.1
-share/man/man1/packrift.1"
+share/doc/$PACKAGE/changelog.gz
+share/doc/$PACKAGE/copyright
+share/man/man1/Glazemill.1.gz -> glazemill.1.gz
+share/man/man1/Packrift.1.gz -> packrift.1.gz
+share/man/man1/glazemill.1.gz
+share/man/man1/packrift.1.gz"
 
 # The DLLs of Windows itself; a program that imports any other (the C++
 # runtime, zlib) would not start from the unpacked zip.
@@ -95,11 +100,16 @@ banner_is() {
   fi
 }
 
-# man_renders PAGE: man -l formats PAGE without a warning, and so do groff
-# with every warning on and, where it is installed, mandoc's linter.
+# man_renders PAGE: man -l formats PAGE (compressed or not) without a
+# warning, and so do groff with every warning on and, where it is installed,
+# mandoc's linter, on the page uncompressed.
 man_renders() {
   local page=$1 name warnings
   name=$(basename "$page")
+  if [[ $page == *.gz ]]; then
+    zcat "$page" >"$SCRATCH/$name.page"
+    page=$SCRATCH/$name.page
+  fi
   warnings=$(MANWIDTH=80 man -P cat --warnings=w -l "$page" 2>&1 >/dev/null)
   if [[ -n $warnings ]]; then
     fail "man -l $name warns:"
@@ -117,6 +127,24 @@ man_renders() {
     [[ -z $warnings ]] || { fail "mandoc -T lint $name: $warnings"; return; }
   fi
   pass "man -l $name renders without warnings"
+}
+
+# lintian_clean DEB: lintian finds no error and no warning in DEB (root is
+# told that running lintian as root is not recommended; that line is the
+# tool's, not the package's).
+lintian_clean() {
+  local report
+  if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed (scripts/install_deps.sh installs it)"
+    return
+  fi
+  report=$(lintian --fail-on none "$1" 2>&1 | grep -v '^running with root privileges')
+  if [[ -z $report ]]; then
+    pass "lintian: no error and no warning"
+  else
+    fail "lintian reports:"
+    echo "$report" | sed 's/^/      /'
+  fi
 }
 
 # build_packages DIR: brings DIR up to date (which also configures it again
@@ -194,13 +222,17 @@ check_deb() {
 
   local name banner
   for name in packrift.1 glazemill.1; do
-    check "$name is the source page" cmp -s "$root/usr/share/man/man1/$name" "man/$name"
-    man_renders "$root/usr/share/man/man1/$name"
+    check "$name.gz is the source page" \
+      bash -c "zcat '$root/usr/share/man/man1/$name.gz' | cmp -s - 'man/$name'"
+    man_renders "$root/usr/share/man/man1/$name.gz"
     banner=$PACKRIFT_BANNER
     [[ $name == glazemill.1 ]] && banner=$GLAZEMILL_BANNER
     check "$name shows the banner that the program prints" \
-      bash -c "MANWIDTH=80 man -P cat -l '$root/usr/share/man/man1/$name' 2>/dev/null | grep -qF '$banner'"
+      bash -c "MANWIDTH=80 man -P cat -l '$root/usr/share/man/man1/$name.gz' 2>/dev/null | grep -qF '$banner'"
   done
+  check "the changelog names the package's version" \
+    bash -c "zcat '$root/usr/share/doc/$PACKAGE/changelog.gz' | head -1 | grep -qF '$PACKAGE ($(dpkg-deb -f "$deb" Version))'"
+  lintian_clean "$deb"
   check "README.md and LICENSE are the sources" \
     bash -c "cmp -s '$root/usr/share/doc/$PACKAGE/README.md' README.md &&
              cmp -s '$root/usr/share/doc/$PACKAGE/LICENSE' LICENSE"

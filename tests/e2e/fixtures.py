@@ -279,6 +279,52 @@ UNSAFE = b"    unsafe output name"
 KEPT = b"    file exists, kept"
 
 
+def problem(program: str, text: Text) -> bytes:
+    """The line on standard error that says which rule a usage error broke."""
+    return printed(program.encode() + b": " + as_bytes(text))
+
+
+def unknown_option(program: str, word: Text) -> bytes:
+    return problem(program, b'unknown option "' + as_bytes(word) + b'" (see ' +
+                   program.encode() + b" /help)")
+
+
+# The system's words for the failures that the suite stages, as the reason
+# lines on standard error give them: strerror's in the POSIX build, and
+# FormatMessage's (wine's) in the Windows build.
+SYSTEM_REASONS = {
+    "missing": ("No such file or directory", "File not found"),
+    "missing folder": ("No such file or directory", "Path not found"),
+    "denied": ("Permission denied", "Access denied"),
+    "is a directory": ("Is a directory", "Access denied"),
+    "not a directory": ("Not a directory", "Path not found"),
+    "too large": ("File too large", None),
+}
+
+
+def reason(program: str, path: Text, why: str) -> bytes:
+    """The reason line on standard error of a failure on `path`; `why` is a
+    key of SYSTEM_REASONS, or a text of the program's own."""
+    return printed(program.encode() + b": " + as_bytes(path) + b": " + reason_text(why))
+
+
+def reason_text(why: str) -> bytes:
+    """The words of a reason: the build's for a key of SYSTEM_REASONS (the
+    POSIX build's where the other build cannot stage it), else `why`."""
+    texts = SYSTEM_REASONS.get(why)
+    if texts is None:
+        return as_bytes(why)
+    windows = LINE_END == b"\r\n" and texts[1] is not None
+    return as_bytes(texts[1] if windows else texts[0])
+
+
+def more_reasons(program: str, count: int, why: str) -> bytes:
+    """The line that counts, at the end of an archive, the later failures of one reason."""
+    return printed(("%s: %s more file%s not written: " %
+                    (program, "{:,}".format(count), "s" if count > 1 else "")).encode() +
+                   reason_text(why))
+
+
 def no_matches(pattern: Text) -> bytes:
     return b'No matches for "' + as_bytes(pattern) + b'"'
 
@@ -324,7 +370,8 @@ class Case:
     file search delivers matches in its own order. `only` limits a row to
     "posix" or "windows" builds, for behaviour that differs by design. `code`
     is the exit code; left out, it follows from `stdout`: 1 when that holds a
-    failure line, else 0 (a usage error, 2, is always stated).
+    failure line, else 0 (a usage error, 2, is always stated). `stderr`, when
+    given, is the exact standard error.
     """
     id: str
     args: list
@@ -334,6 +381,7 @@ class Case:
     unordered: bool = False
     only: Optional[str] = None
     code: Optional[int] = None
+    stderr: Optional[bytes] = None
 
     def param(self):
         import pytest
@@ -398,6 +446,8 @@ def run_case(program, workdir: Path, case: Case):
     code = case.code if case.code is not None else expected_code(case.stdout)
     assert result.code == code, result.stderr
     assert_same_output(result.stdout, case.stdout, case.unordered and program.is_windows)
+    if case.stderr is not None:
+        assert result.stderr == case.stderr
     input_files = {k: v for k, v in case.inputs.items() if v is not DIRECTORY}
     input_dirs = [k for k, v in case.inputs.items() if v is DIRECTORY]
     assert read_tree(workdir) == {**input_files, **case.written}

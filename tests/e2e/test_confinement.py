@@ -86,6 +86,18 @@ class Outcome:
     written: dict = field(default_factory=dict)  # Root-relative names the run leaves changed.
 
 
+OWN_FILE = "is the archive being read, a name file or the names output file"
+
+
+def own_file(path: str, more: int = 0) -> bytes:
+    """The reason lines of entries refused as one of the run's own files: the
+    first by its path, the `more` after it in the same archive counted."""
+    lines = ["Packrift: %s: %s" % (path, OWN_FILE)]
+    if more:
+        lines.append("Packrift: %d more file%s not written: %s" % (more, "s" * (more > 1), OWN_FILE))
+    return printed(*lines)
+
+
 @dataclass
 class Row:
     """One Packrift run over work/x.vt7a, whose named entries are named
@@ -98,6 +110,8 @@ class Row:
     wine: Optional[Outcome] = None
     only: Optional[str] = None
     extra_args: tuple = ()
+    stderr: bytes = b""  # The reason lines on standard error.
+    wine_stderr: Optional[bytes] = None  # Under wine, when they differ.
 
 
 def output_name(entry: Entry) -> bytes:
@@ -126,7 +140,7 @@ ROWS = [
         {"outside/keep": KEEP, "work/victim.txt": Link("../outside/gone")},
         [Entry(b"new", name="victim.txt")],
         Outcome([], {"work/victim.txt": b"new"}),
-        wine=Outcome([OPEN_ERROR])),
+        wine=Outcome([OPEN_ERROR]), wine_stderr=printed("Packrift: victim.txt: File exists")),
     Row("link at fallback name",
         {"outside/x": V, FALLBACK: Link("../outside/x")},
         [Entry(b"new", hash=0x77)],
@@ -136,7 +150,7 @@ ROWS = [
         {"outside/d/keep": KEEP, "work/victim": Link("../outside/d")},
         [Entry(b"new", name="victim")],
         Outcome([], {"work/victim": b"new"}),
-        wine=Outcome([OPEN_ERROR])),
+        wine=Outcome([OPEN_ERROR]), wine_stderr=printed("Packrift: victim: File exists")),
     Row("hard link at entry name",
         {"outside/mine.txt": KEEP, "work/out.txt": Hard("outside/mine.txt")},
         [Entry(b"new", name="out.txt")],
@@ -171,7 +185,7 @@ ROWS = [
         Outcome([UNSAFE]),
         # Wine shows nothing at all at a dangling Unix link: the directory
         # cannot be made there, and nothing is written.
-        wine=Outcome([OPEN_ERROR])),
+        wine=Outcome([OPEN_ERROR]), wine_stderr=printed("Packrift: out/y.txt: File not found")),
     # --- The same, relative to the output folder ---
     Row("directory link inside the output folder",
         {"work/out/gfx-hd/old.tex": KEEP, "work/out/gfx": Link("gfx-hd")},
@@ -193,41 +207,43 @@ ROWS = [
         [Entry(b"overwrite", name="x.vt7a"), Entry(b"overwrite", name="n.txt"),
          Entry(b"after", name="after.txt")],
         Outcome([OPEN_ERROR, OPEN_ERROR], {"work/after.txt": b"after"}),
-        extra_args=("/outdir=../work",)),
+        extra_args=("/outdir=../work",),
+        stderr=own_file("../work/x.vt7a", more=1)),
     # --- The run's own files ---
     Row("entry named like the archive",
         {},
         [Entry(b"overwrite", name="x.vt7a"), Entry(b"after", name="after.txt")],
-        Outcome([OPEN_ERROR], {"work/after.txt": b"after"})),
+        Outcome([OPEN_ERROR], {"work/after.txt": b"after"}), stderr=own_file("x.vt7a")),
     Row("entry named like the name file",
         {},
         [Entry(b"overwrite", name="n.txt"), Entry(b"after", name="after.txt")],
-        Outcome([OPEN_ERROR], {"work/after.txt": b"after"})),
+        Outcome([OPEN_ERROR], {"work/after.txt": b"after"}), stderr=own_file("n.txt")),
     Row("entry named like the second name file",
         {"work/m.txt": name_file_bytes(["m.txt"])},
         [Entry(b"overwrite", name="m.txt"), Entry(b"after", name="after.txt")],
         Outcome([OPEN_ERROR], {"work/after.txt": b"after"}),
-        extra_args=("/names=m.txt",)),
+        extra_args=("/names=m.txt",), stderr=own_file("m.txt")),
     Row("hard link to the name file",
         {"work/alias.txt": Hard("work/n.txt")},
         [Entry(b"overwrite", name="alias.txt")],
-        Outcome([OPEN_ERROR])),
+        Outcome([OPEN_ERROR]), stderr=own_file("alias.txt")),
     Row("own files through a directory link",
         {"work/here": Link(".")},
         [Entry(b"overwrite", name="here/n.txt"), Entry(b"overwrite", name="here/x.vt7a")],
-        Outcome([OPEN_ERROR, OPEN_ERROR])),
+        Outcome([OPEN_ERROR, OPEN_ERROR]), stderr=own_file("here/n.txt", more=1)),
     Row("entry named like the names output file",
         {},
         [Entry(b'<r><hotspot-poly name="door"/></r>', name="e.xml"),
          Entry(b"\0" * 65536, name="h.txt")],
         Outcome([None, OPEN_ERROR], {"work/e.xml": b'<r><hotspot-poly name="door"/></r>',
                                      "work/h.txt": printed("door.xml")}),
-        extra_args=("/generatenames=h.txt",)),
+        extra_args=("/generatenames=h.txt",), stderr=own_file("h.txt")),
     Row("link at an entry name to the archive",
         {"work/alias.vt7a": Link("x.vt7a")},
         [Entry(b"new", name="alias.vt7a"), Entry(b"after", name="after.txt")],
         Outcome([], {"work/alias.vt7a": b"new", "work/after.txt": b"after"}),
-        wine=Outcome([OPEN_ERROR], {"work/after.txt": b"after"})),
+        wine=Outcome([OPEN_ERROR], {"work/after.txt": b"after"}),
+        wine_stderr=own_file("alias.vt7a")),
     # --- Windows device names ---
     Row("device names",
         {},
@@ -273,7 +289,8 @@ def test_what_stands_in_the_folder(packrift, tmp_path, row):
 
     result = packrift.run(["x.vt7a", "/names=n.txt", *row.extra_args], cwd=work)
     failed = any(failure is not None for failure in outcome.failures)
-    assert (result.code, result.stderr) == (1 if failed else 0, b"")
+    stderr = row.wine_stderr if packrift.is_windows and row.wine_stderr is not None else row.stderr
+    assert (result.code, result.stderr) == (1 if failed else 0, stderr)
     assert result.stdout == printed(*expected_lines(row, outcome))
     after = snapshot(tmp_path)
     assert {k: v for k, v in after.items() if k.startswith("outside")} == \
@@ -281,13 +298,14 @@ def test_what_stands_in_the_folder(packrift, tmp_path, row):
     assert after == with_parents({**before, **outcome.written})
 
 
-def run_in_folder(program, tmp_path, items, args):
+def run_in_folder(program, tmp_path, items, args, stderr=b""):
     """Stages |items| (root-relative) and runs |program| in work/ with |args|;
-    returns the result and the tree before the run."""
+    checks that standard error is |stderr|; returns the result and the tree
+    before the run."""
     stage(tmp_path, {"outside": DIR, "work": DIR, **items})
     before = snapshot(tmp_path)
     result = program.run(args, cwd=tmp_path / "work")
-    assert result.stderr == b""
+    assert result.stderr == stderr
     return result, before
 
 
@@ -318,13 +336,15 @@ TEXTURE = tex(pixels(2, 1), 2, 1)
 IMAGE = tga(2, 1, swapped(pixels(2, 1)))
 
 
-@pytest.mark.parametrize("items, wine_line", [
-    ({"outside/x": V, "work/t.tex.tga": Link("../outside/x")}, DUMP_ERROR),
-    ({"outside/keep": KEEP, "work/t.tex.tga": Link("../outside/gone")}, DUMP_ERROR),
-    ({"outside/mine": KEEP, "work/t.tex.tga": Hard("outside/mine")}, None),
+@pytest.mark.parametrize("items, wine_line, wine_stderr", [
+    ({"outside/x": V, "work/t.tex.tga": Link("../outside/x")}, DUMP_ERROR, b""),
+    ({"outside/keep": KEEP, "work/t.tex.tga": Link("../outside/gone")}, DUMP_ERROR,
+     printed("Glazemill: t.tex.tga: File exists")),
+    ({"outside/mine": KEEP, "work/t.tex.tga": Hard("outside/mine")}, None, b""),
 ], ids=["link", "dangling link", "hard link"])
-def test_glazemill_output_name(glazemill, tmp_path, items, wine_line):
-    result, before = run_in_folder(glazemill, tmp_path, {"work/t.tex": TEXTURE, **items}, ["t.tex"])
+def test_glazemill_output_name(glazemill, tmp_path, items, wine_line, wine_stderr):
+    result, before = run_in_folder(glazemill, tmp_path, {"work/t.tex": TEXTURE, **items}, ["t.tex"],
+                                   wine_stderr if glazemill.is_windows else b"")
     if glazemill.is_windows and wine_line is not None:
         # Wine shows a Unix link as no reparse point, and removing the name
         # there removes the target: the image is not made.

@@ -7,7 +7,7 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import expected_code, printed
+from fixtures import expected_code, printed, reason
 from tex_fixtures import pixels, swapped, tex, tga
 
 BANNER = "Glazemill 1.0.5126.1 (marrowick-glazemill_main.140113-2250)"
@@ -37,14 +37,14 @@ def files_in(directory):
                   if p.is_file())
 
 
-def run(glazemill, workdir, args, lines, code=None):
-    """Runs the converter and checks its whole output and exit code (left
-    out: 1 when the lines hold a failure line, else 0)."""
+def run(glazemill, workdir, args, lines, code=None, stderr=b""):
+    """Runs the converter and checks its whole output, standard error and
+    exit code (left out: 1 when the lines hold a failure line, else 0)."""
     result = glazemill.run(args, cwd=workdir)
     assert result.stdout == printed(*lines)
     if code is None:
         code = expected_code(printed(*lines))
-    assert (result.stderr, result.code) == (b"", code)
+    assert (result.stderr, result.code) == (stderr, code)
 
 
 def test_two_by_one_example(glazemill, workdir):
@@ -158,12 +158,14 @@ def test_output_that_cannot_be_created(glazemill, workdir):
     # writer, after the lines about the data.
     (workdir / "ok.tex").write_bytes(EXAMPLE_TEX)
     (workdir / "ok.tex.tga").mkdir()
-    run(glazemill, workdir, ["ok.tex"], ["ok.tex", DUMP_ERROR])
+    run(glazemill, workdir, ["ok.tex"], ["ok.tex", DUMP_ERROR],
+        stderr=reason("Glazemill", "ok.tex.tga", "is a directory"))
     data = pixels(4, 4)
     (workdir / "all.tex").write_bytes(tex(data[:60], 4, 4, depth=3, packed=True, data_size=61))
     (workdir / "all.tex.tga").mkdir()
     run(glazemill, workdir, ["all.tex"],
-        ["all.tex", size_warning(61, 48), DEPTH_WARNING, DECOMPRESSION_ERROR, DUMP_ERROR])
+        ["all.tex", size_warning(61, 48), DEPTH_WARNING, DECOMPRESSION_ERROR, DUMP_ERROR],
+        stderr=reason("Glazemill", "all.tex.tga", "is a directory"))
     assert files_in(workdir) == ["all.tex", "ok.tex"]
 
 
@@ -239,6 +241,7 @@ HELP = [USAGE,
         "  <TEXFiles>             the textures: one or more patterns, * and ? in the last part",
         "  /outdir=<Dir>          write the output files under Dir, made if missing",
         "  /keep                  leave an existing file at an output name as it is",
+        "  /quiet                 print only the files with a failure or warning, and those lines",
         "  /info                  print the version banner",
         "  /help, /?, -h, --help  print this help"]
 FLAG_CASES = [
@@ -256,21 +259,30 @@ FLAG_CASES = [
     (["a.tex", "/?"], HELP, [], 0),
     (["-H", "/info"], [BANNER] + HELP, [], 0),
     (["--help", "/keep"], HELP, [], 0),
-    (["/keep"], [USAGE], [], 2),
-    (["/outdir=out"], [USAGE], [], 2),
-    (["/info", "a.tex", "/outdir="], [BANNER, USAGE], [], 2),
-    (["a.tex", "/outdir=x", "/outdir=y"], [USAGE], [], 2),
+    (["/keep"], [USAGE], [], 2, "/keep given without a texture"),
+    (["/quiet"], [USAGE], [], 2, "/quiet given without a texture"),
+    (["/outdir=out"], [USAGE], [], 2, "/outdir= given without a texture"),
+    (["/info", "a.tex", "/outdir="], [BANNER, USAGE], [], 2, "/outdir= needs a value"),
+    (["a.tex", "/outdir=x", "/outdir=y"], [USAGE], [], 2, "/outdir= given twice"),
+    # Typos are refused before anything is converted.
+    (["a.tex", "-v"], [USAGE], [], 2, 'unknown option "-v" (see Glazemill /help)'),
+    (["--version"], [USAGE], [], 2, 'unknown option "--version" (see Glazemill /help)'),
+    (["a.tex", "/outdir:img"], [USAGE], [], 2,
+     'unknown option "/outdir:img" (see Glazemill /help)'),
+    (["/infos", "b.tex"], [USAGE], [], 2, 'unknown option "/infos" (see Glazemill /help)'),
 ]
 
 
-@pytest.mark.parametrize("args, lines, made, code", FLAG_CASES,
+@pytest.mark.parametrize("case", FLAG_CASES,
                          ids=[" ".join(case[0]) or "none" for case in FLAG_CASES])
-def test_command_line(glazemill, workdir, args, lines, made, code):
+def test_command_line(glazemill, workdir, case):
+    args, lines, made, code = case[:4]
     if args == ["A.TEX"] and glazemill.is_windows:
         pytest.skip("Windows file names ignore case")
     (workdir / "a.tex").write_bytes(EXAMPLE_TEX)
     (workdir / "b.tex").write_bytes(EXAMPLE_TEX)
-    run(glazemill, workdir, args, lines, code)
+    stderr = printed("Glazemill: " + case[4]) if len(case) > 4 else b""
+    run(glazemill, workdir, args, lines, code, stderr)
     assert files_in(workdir) == sorted(["a.tex", "b.tex"] + made)
 
 
@@ -294,7 +306,10 @@ def test_name_with_a_separator_is_not_written_elsewhere(glazemill, workdir, posi
     (workdir / "sub\\a.tex").write_bytes(EXAMPLE_TEX)
     (workdir / "sub").mkdir()
     (workdir / "sub" / "a.tex").write_bytes(EXAMPLE_TEX)
-    run(glazemill, workdir, ["*.tex"], ["..\\e.tex", DUMP_ERROR, "sub\\a.tex", DUMP_ERROR])
+    separator = "the name holds a folder separator"
+    run(glazemill, workdir, ["*.tex"], ["..\\e.tex", DUMP_ERROR, "sub\\a.tex", DUMP_ERROR],
+        stderr=reason("Glazemill", "..\\e.tex.tga", separator) +
+        printed("Glazemill: 1 more file not written: " + separator))
     assert not (workdir.parent / "e.tex.tga").exists()
     assert files_in(workdir) == ["..\\e.tex", "sub/a.tex", "sub\\a.tex"]
 
@@ -426,3 +441,16 @@ def test_keep_and_a_name_this_run_wrote(glazemill, workdir):
     run(glazemill, workdir, ["a/x.tex", "b/x.tex", "/keep"], ["a/x.tex", "b/x.tex",
                                                               ALREADY_WRITTEN], code=1)
     assert (workdir / "x.tex.tga").read_bytes() == EXAMPLE_TGA
+
+
+def test_quiet_keeps_the_textures_with_a_warning_or_failure(glazemill, workdir):
+    (workdir / "a.tex").write_bytes(EXAMPLE_TEX)
+    (workdir / "b.tex").write_bytes(FILE_CASES["colour depth warning"][0])
+    (workdir / "c.tex").write_bytes(FILE_CASES["raw data cut short"][0])
+    (workdir / "d.tex").write_bytes(EXAMPLE_TEX)
+    run(glazemill, workdir, ["a.tex", "b.tex", "c.tex", "d.tex", "e.tex", "/Quiet"],
+        ["b.tex", DEPTH_WARNING, "c.tex", READ_ERROR, 'No matches for "e.tex"'], code=1)
+    assert files_in(workdir) == ["a.tex", "a.tex.tga", "b.tex", "b.tex.tga", "c.tex", "d.tex",
+                                 "d.tex.tga"]
+    run(glazemill, workdir, ["a.tex", "/quiet", "/outdir=q"], [])
+    assert (workdir / "q" / "a.tex.tga").read_bytes() == EXAMPLE_TGA

@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 
 from fixtures import (DIRECTORY, OPEN_ERROR, READ_ERROR, UNSAFE, Case, Entry, fallback_name,
-                      lines_of, name_file_bytes, printed, progress, run_case, vt7a)
+                      lines_of, name_file_bytes, printed, progress, reason, run_case, vt7a)
 from tex_fixtures import tex
 
 NOT_ACCESSIBLE = b"  not accessible"
@@ -201,7 +201,7 @@ def test_dangling_link_is_not_accessible(packrift, glazemill, workdir):
     (workdir / "b.vt7a").write_bytes(vt7a([entry]))
     os.symlink("gone-for-good.vt7a", workdir / "a.vt7a")
     result = packrift.run(["*.vt7a"], cwd=workdir)
-    assert (result.code, result.stderr) == (1, b"")
+    assert (result.code, result.stderr) == (1, reason("Packrift", "a.vt7a", "missing"))
     assert result.stdout == printed(b"a.vt7a", NOT_ACCESSIBLE, b"b.vt7a",
                                  progress(entry, fallback_name("b.vt7a", 1)))
 

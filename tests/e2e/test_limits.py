@@ -17,7 +17,7 @@ from typing import Optional
 import pytest
 
 from fixtures import (DECOMPRESSION_ERROR, PACKRIFT_BANNER, WRITE_ERROR, Entry, expected_code,
-                      fallback_name, printed, progress, vt7a, walk_blocks)
+                      fallback_name, printed, progress, reason, vt7a, walk_blocks)
 from tex_fixtures import pixels, swapped, tex, tga
 
 MIB = 1 << 20
@@ -145,10 +145,12 @@ CASES = [
                [Entry(b"x" * (FILE_SIZE_LIMIT + 1), hash=0x4), AFTER],
                [progress(0x4, fallback_name("a.vt7a", 0x4)), WRITE_ERROR, AFTER_LINE],
                {fallback_name("a.vt7a", 0x4).decode(): FILE_SIZE_LIMIT,
-                named(AFTER): AFTER.data}, limit="file size", only="posix"),
+                named(AFTER): AFTER.data}, limit="file size", only="posix",
+               stderr=reason("Packrift", fallback_name("a.vt7a", 0x4), "too large")),
     conversion("TGA beyond the file-size limit", tex(pixels(128, 128), 128, 128),
                [b"  error dumping TGA"], {"big.tex.tga": FILE_SIZE_LIMIT},
-               limit="file size", only="posix"),
+               limit="file size", only="posix",
+               stderr=reason("Glazemill", "big.tex.tga", "too large")),
 ]
 
 

@@ -4,7 +4,7 @@ the files that exist."""
 
 import pytest
 
-from fixtures import (DIRECTORY, KEPT, PACKRIFT_BANNER as BANNER, PACKRIFT_USAGE as USAGE, Case,
+from fixtures import (DIRECTORY, KEPT, NOT_AN_ARCHIVE, PACKRIFT_BANNER as BANNER, PACKRIFT_USAGE as USAGE, Case,
                       Entry, fallback_name, name_file_bytes, no_matches, printed, progress,
                       run_case, vsa, vt7a)
 
@@ -30,8 +30,10 @@ HELP = [
     b"  /list                  list the entries (key, size, stored size or -, name); write "
     b"nothing",
     b"  /test                  read and inflate every entry as extraction does; write nothing",
+    b"  /only=<Pattern>        only the entries whose output name matches; * spans folders",
     b"  /outdir=<Dir>          write the output files under Dir, made if missing",
     b"  /keep                  leave an existing file at an output name as it is",
+    b"  /quiet                 print only the files with a failure or warning, and those lines",
     b"  /info                  print the version banner",
     b"  /help, /?, -h, --help  print this help",
 ]
@@ -214,4 +216,73 @@ KEEP_CASES = [
 
 @pytest.mark.parametrize("case", [c.param() for c in KEEP_CASES])
 def test_keep(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+# --- /only= -----------------------------------------------------------------
+
+ONLY_CASES = [
+    Case("extract the named files of a folder", ["a.vt7a", "/names=n.txt", "/only=docs/*"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}),
+    Case("* spans folders, ? is one character", ["a.vt7a", "/names=n.txt", "/only=*m?.txt"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}),
+    Case("several patterns, a fallback name matched", ["a.vt7a", "/names=n.txt",
+                                                        "/only=*.dat", "/ONLY=empty.*"],
+         printed(RUN[0], RUN[2], RUN[3]), INPUTS, {FALLBACK: RAW.data, "empty.txt": b""}),
+    Case("a backslash matches a slash", ["a.vt7a", "/names=n.txt", "/only=docs\\*"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}),
+    Case("nothing matches: the archive line alone", ["a.vt7a", "/only=*.tex"],
+         printed(b"a.vt7a"), INPUTS),
+    Case("with /list", ["a.vt7a", "/list", "/names=n.txt", "/only=*.txt"],
+         printed(LIST[0], LIST[1], LIST[3]), INPUTS),
+    Case("with /test, the damaged entry left out", ["d.vt7a", "/test", "/only=*_00000006.dat"],
+         printed(b"d.vt7a", progress(DAMAGED[1], fallback_name("d.vt7a", 0x6)),
+                 b"    decompression error"),
+         {"d.vt7a": DAMAGED_ARCHIVE}),
+    Case("with /skipunknown", ["a.vt7a", "/names=n.txt", "/skipunknown", "/only=*"],
+         printed(RUN[0], RUN[1], RUN[3]), INPUTS, {"docs/read me.txt": TEXT, "empty.txt": b""}),
+    Case("letter case as the file system has it", ["a.vt7a", "/names=n.txt", "/only=DOCS/*"],
+         printed(RUN[0]), INPUTS, only="posix"),
+    Case("letter case ignored on Windows", ["a.vt7a", "/names=n.txt", "/only=DOCS/*"],
+         printed(RUN[0], RUN[1]), INPUTS, {"docs/read me.txt": TEXT}, only="windows"),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in ONLY_CASES])
+def test_only(packrift, workdir, case):
+    run_case(packrift, workdir, case)
+
+
+# --- /quiet -----------------------------------------------------------------
+
+MENU = b"<menu><sfx-group-item>start</sfx-group-item></menu>"
+QUIET_INPUTS = {**INPUTS, "d.vt7a": DAMAGED_ARCHIVE, "e.vt7a": vt7a([])}
+QUIET_CASES = [
+    Case("a clean run prints nothing", ["a.vt7a", "/names=n.txt", "/quiet"], b"", INPUTS, FILES),
+    Case("failures keep their archive and entry lines", ["*.vt7a", "/QUIET"],
+         printed(b"d.vt7a", progress(DAMAGED[0], fallback_name("d.vt7a", 0x5)),
+                 b"    read error", progress(DAMAGED[1], fallback_name("d.vt7a", 0x6)),
+                 b"    decompression error"),
+         QUIET_INPUTS,
+         {**{fallback_name("a.vt7a", e.hash_value).decode(): e.data
+             for e in (PACKED, RAW, EMPTY_ENTRY)},
+          fallback_name("d.vt7a", 0x6).decode(): DAMAGED[1].stored_bytes()},
+         unordered=True),
+    Case("/test", ["d.vt7a", "a.vt7a", "/test", "/quiet"],
+         printed(b"d.vt7a", progress(DAMAGED[0], fallback_name("d.vt7a", 0x5)),
+                 b"    read error", progress(DAMAGED[1], fallback_name("d.vt7a", 0x6)),
+                 b"    decompression error"), QUIET_INPUTS),
+    Case("run-level failures stay", ["none.vt7a", "a.vt7a", "/list", "/quiet"],
+         printed(no_matches("none.vt7a")), INPUTS),
+    Case("a file line with its failure", ["n.txt", "/quiet"],
+         printed(b"n.txt", NOT_AN_ARCHIVE), INPUTS),
+    Case("harvested names on standard output stay",
+         ["x.vt7a", "/names=x.txt", "/generatenames=", "/quiet"], printed(b"audio/sfx/start.ogg"),
+         {"x.vt7a": vt7a([Entry(MENU, name="top.xml")]), "x.txt": b"top.xml\n"},
+         {"top.xml": MENU}),
+]
+
+
+@pytest.mark.parametrize("case", [c.param() for c in QUIET_CASES])
+def test_quiet(packrift, workdir, case):
     run_case(packrift, workdir, case)

@@ -12,7 +12,8 @@ import pty
 import subprocess
 import tty
 
-from fixtures import OPEN_ERROR, Entry, expected_code, name_file_bytes, printed, progress, vt7a
+from fixtures import (OPEN_ERROR, Entry, expected_code, name_file_bytes, printed, progress, reason,
+                      vt7a)
 
 # A title-setting sequence, a screen clear and a DEL in an entry's name; the
 # XML file harvests a name with an ESC and a BEL.
@@ -65,12 +66,18 @@ def expected(program, entries, name, candidate):
                 progress(entries[1], "loc/e.xml"), candidate)
 
 
+def expected_stderr(program):
+    # The reason line of the file Windows cannot make; standard error is a
+    # pipe in both tests, so the name keeps its bytes.
+    return reason("Packrift", NAME, "Invalid name") if program.is_windows else b""
+
+
 def test_control_bytes_show_as_question_marks_on_a_terminal(packrift, workdir):
     entries = stage(workdir)
     result, output = run_on_terminal(packrift, ["x.vt7a", "/names=n.txt", "/generatenames="],
                                      workdir)
     want = expected(packrift, entries, MASKED_NAME, MASKED_CANDIDATE)
-    assert (result.code, result.stderr) == (expected_code(want), b"")
+    assert (result.code, result.stderr) == (expected_code(want), expected_stderr(packrift))
     assert output == want
     if not packrift.is_windows:
         # The file itself has its name as the name file gave it.
@@ -81,7 +88,7 @@ def test_control_bytes_are_kept_when_redirected(packrift, workdir):
     entries = stage(workdir)
     result = packrift.run(["x.vt7a", "/names=n.txt", "/generatenames="], cwd=workdir)
     want = expected(packrift, entries, NAME, CANDIDATE)
-    assert (result.code, result.stderr) == (expected_code(want), b"")
+    assert (result.code, result.stderr) == (expected_code(want), expected_stderr(packrift))
     assert result.stdout == want
 
 
