@@ -32,15 +32,36 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
   std::vector<std::string> names;
   std::string directory;
   if (!FindMatches(pattern, &names, &directory)) return;
+  // A directory that vanished since the search leaves every match closed.
+  platform::Directory folder;
+  folder.Open(directory);
   for (const std::string& name : names) {
     std::string path = directory + name;
     WriteMatchLine(path);
     platform::File file;
-    if (!OpenForReading(&file, path)) {
+    if (!file.OpenEntryForReading(folder, name)) {
       WriteFailureLine(kNotAccessibleLine);
       continue;
     }
     if (!process_file(&file, name)) WriteFailureLine(invalid_file_line);
     file.Close();
+  }
+}
+
+void MatchIdentities(const std::vector<std::string>& patterns,
+                     std::vector<platform::FileIdentity>* identities) {
+  for (const std::string& pattern : patterns) {
+    std::vector<std::string> names;
+    platform::Directory folder;
+    if (!platform::FindFiles(pattern, &names) || !folder.Open(std::string(DirectoryPart(pattern)))) {
+      continue;
+    }
+    for (const std::string& name : names) {
+      platform::File file;
+      platform::FileStatus status;
+      if (file.OpenEntryForReading(folder, name) && file.Status(&status)) {
+        identities->push_back(status.identity);
+      }
+    }
   }
 }

@@ -36,8 +36,8 @@ void Run(const TParamRec& params) {
   run.KeepExisting = params.KeepExisting;
   run.Written = &written;
   if (!run.OutputRoot.empty()) {
-    DirectoryCache directories;
-    directories.MakeDirectories(JoinPath(run.OutputRoot, ""));
+    ConfinedFolder folder(run.OutputRoot);
+    folder.MakeFolder();
   }
   unsigned workers = ThreadCount(kThreadCountVariable) - 1;
   for (const std::string& pattern : params.Files) {

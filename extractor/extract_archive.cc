@@ -194,33 +194,33 @@ bool WriteData(const TArchiveRead& archive, const TDirEntry& entry, const TLoade
   return loaded.data.size() == 0 || out->Write(loaded.data.data(), loaded.data.size());
 }
 
-// Writes the file at |path|; prints the entry's failure line. True when the
-// file was created, whether or not the write went through. With writes
-// behind, a file made anew gets its held data written there; any other
-// name waits until every write handed over is done, as it may be one of
-// their files.
-bool WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded,
-                 const std::string& path) {
-  WriteBehind* behind = archive.behind;
-  auto out = std::make_unique<platform::File>();
-  bool made_new =
-      behind != nullptr && CreateNewForWriting(out.get(), path, archive.run.Directories);
-  if (made_new && !loaded->streamed) {
-    behind->Write(std::move(out), std::move(loaded->data));
-    return true;
+// Creates the file of the entry named |name|. With writes behind, a name
+// that nothing stands at is made at once; any other waits until every write
+// handed over is done, as it may be one of their files.
+ConfinedFolder::Outcome CreateOutput(const TArchiveRead& archive, const std::string& name,
+                                     platform::File* out) {
+  ConfinedFolder* folder = archive.run.Directories;
+  if (archive.behind != nullptr) {
+    ConfinedFolder::Outcome made = folder->CreateNew(out, name);
+    if (made != ConfinedFolder::Outcome::kFailed) return made;
+    archive.behind->Drain();
   }
-  if (!made_new) {
-    if (behind != nullptr) behind->Drain();
-    if (!CreateForWriting(out.get(), path, archive.run.Directories, archive.keep)) {
-      SayFailure(archive, "    error opening output file");
-      return false;
-    }
+  return folder->Create(out, name, archive.run.KeepExisting, archive.keep);
+}
+
+// Writes the entry's bytes into |out|, just made; prints "    write error"
+// when they do not all arrive. With writes behind, held data are written
+// there.
+void WriteOutput(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEntry* loaded,
+                 std::unique_ptr<platform::File> out) {
+  if (archive.behind != nullptr && !loaded->streamed) {
+    archive.behind->Write(std::move(out), std::move(loaded->data));
+    return;
   }
   bool written = WriteData(archive, entry, *loaded, out.get());
   // A close that fails can lose what the write handed over.
   if (!out->Close()) written = false;
   if (!written) SayFailure(archive, "    write error");
-  return true;
 }
 
 // Harvests the file just written as |name| below the run's output root.
@@ -257,17 +257,25 @@ void OutputEntry(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
     return;
   }
   Say(archive, "  " + HexKey(entry.Hash) + " " + ConsoleName(loaded->name));
-  std::string path = JoinPath(run.OutputRoot, loaded->name);
-  // Where the path leads depends on the directories made before, so it is
-  // asked here, in order.
-  if (loaded->status == Status::kUnsafeName || !run.Directories->Confines(path)) {
+  if (loaded->status == Status::kUnsafeName) {
     SayFailure(archive, kUnsafeOutputNameLine);
     return;
   }
+  // Where the name leads and what stands there depend on the entries
+  // before, so they are asked here, in order, as the file is created; only
+  // an entry with bytes to write gets a file, the others are looked at.
+  using Outcome = ConfinedFolder::Outcome;
   bool extract = run.Action == TEntryAction::kExtract;
-  // Whether a file stands at the path depends on the entries before, so it
-  // is asked here, in order; what the load read ahead is then dropped.
-  if (extract && run.KeepExisting && platform::IsFileAt(path)) {
+  auto out = std::make_unique<platform::File>();
+  Outcome outcome = extract && loaded->status != Status::kReadError
+                        ? CreateOutput(archive, loaded->name, out.get())
+                        : run.Directories->Look(loaded->name, extract && run.KeepExisting);
+  if (outcome == Outcome::kOutside) {
+    SayFailure(archive, kUnsafeOutputNameLine);
+    return;
+  }
+  // What the load read ahead for a kept name is dropped.
+  if (outcome == Outcome::kKept) {
     Say(archive, "    file exists, kept");
     return;
   }
@@ -277,10 +285,15 @@ void OutputEntry(const TArchiveRead& archive, const TDirEntry& entry, TLoadedEnt
   }
   if (loaded->status == Status::kInflateFailed) SayFailure(archive, "    decompression error");
   if (!extract) return;
+  if (outcome != Outcome::kCreated) {
+    SayFailure(archive, "    error opening output file");
+    return;
+  }
   // A location file that this entry replaces must be read again.
-  if (run.Locations != nullptr) run.Locations->Forget(path);
+  if (run.Locations != nullptr) run.Locations->Forget(JoinPath(run.OutputRoot, loaded->name));
+  WriteOutput(archive, entry, loaded, std::move(out));
   // Harvesting runs without writes behind, as it reads back what was written.
-  if (WriteOutput(archive, entry, loaded, path)) Harvest(loaded->name, run);
+  Harvest(loaded->name, run);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct TExtractionRun {
   std::string OutputRoot;
   const TNameList* Names = nullptr;        // Null when no name file was given.
   NamesOutput* Output = nullptr;           // Null unless names are generated.
-  DirectoryCache* Directories = nullptr;   // The run's own; never null.
+  ConfinedFolder* Directories = nullptr;   // The run's own, at OutputRoot; never null.
   GraphicsLocations* Locations = nullptr;  // The run's own; null when nothing is harvested.
   // The name files and the names output file: no entry is written over
   // them, whatever name leads there.

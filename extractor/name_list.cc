@@ -77,21 +77,6 @@ void DropCarriageReturns(char* line, size_t* length) {
   *length = kept;
 }
 
-// Parses the one name file open in |file|, of |status|, into |list| from a
-// view of it, which spares copying a large file into memory. False, having
-// read nothing, when the file is no regular file, is empty, holds UTF-16
-// (which is converted into a text of its own) or cannot be mapped: the
-// caller then reads it.
-bool ParseMapped(const platform::File& file, const platform::FileStatus& status, TNameList* list) {
-  if (!status.regular || status.size == 0 || status.size > SIZE_MAX) return false;
-  platform::FileView view;
-  if (!view.Map(file, static_cast<size_t>(status.size))) return false;
-  if (StartsWithUtf16Mark(view.data(), view.size())) return false;
-  size_t skip = Utf8MarkLength(view.data(), view.size());
-  list->Parse(std::move(view), skip);
-  return true;
-}
-
 // Fills |out| with the entries of the lines from |p| to |end|, which ends
 // at a line end or at the end of the text, with offsets from |base|.
 void ParseLines(char* p, char* end, const char* base, TNameList::Entry* out) {
@@ -137,15 +122,8 @@ void TNameList::Parse(std::string_view text) {
 }
 
 void TNameList::Parse(TBuffer text) {
-  view_ = platform::FileView();
   text_ = std::move(text);
   ParseText(reinterpret_cast<char*>(text_.data()), text_.size());
-}
-
-void TNameList::Parse(platform::FileView view, size_t skip) {
-  text_.Release();
-  view_ = std::move(view);
-  ParseText(reinterpret_cast<char*>(view_.data()) + skip, view_.size() - skip);
 }
 
 void TNameList::SetThreads(unsigned threads, size_t min_part_bytes) {
@@ -257,7 +235,9 @@ bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameLi
     platform::FileStatus status;
     bool known = file.Status(&status);
     if (identities != nullptr && known) identities->push_back(status.identity);
-    if (paths.size() == 1 && known && ParseMapped(file, status, list->get())) return true;
+    // Read into memory, not mapped: a file that another process cuts
+    // shorter while it is mapped ends the run with a bus error, while a
+    // read of it ends where it ends.
     TBuffer bytes;
     if (!ReadWholeFile(&file, &bytes)) Fatal("error reading the name file");
     file.Close();

@@ -39,8 +39,13 @@ void Run(const TParamRec& params) {
   unsigned threads = ThreadCount(kThreadCountVariable);
   if (params.UseNames && !LoadNameList(params.NameFiles, &names, &run.OwnFiles, threads)) return;
   NamesOutput output;
-  // Refused before anything is written when it is one of the name files.
-  if (params.GenerateNames && !output.Create(params.AdditionalNameFile, run.OwnFiles)) {
+  // Refused before anything is written when it is one of the name files or
+  // one of the archives to be read.
+  std::vector<platform::FileIdentity> inputs = run.OwnFiles;
+  if (params.GenerateNames && !params.AdditionalNameFile.empty()) {
+    MatchIdentities(params.Files, &inputs);
+  }
+  if (params.GenerateNames && !output.Create(params.AdditionalNameFile, inputs)) {
     WriteFailureLine("error writing to " + params.AdditionalNameFile);
     return;
   }
@@ -51,7 +56,7 @@ void Run(const TParamRec& params) {
   // names output as it would be had they been written in turn.
   if (threads > 1) output.WriteInBackground();
   // Rooted where the run writes, which is what its output is confined to.
-  DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
+  ConfinedFolder directories(params.OutputDirectory);
   GraphicsLocations locations(params.AdditionalNameFile, params.OutputDirectory);
   locations.SetBeforeRead([&output] { output.Sync(); });
   run.Action = ActionOf(params);
