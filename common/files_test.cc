@@ -63,12 +63,19 @@ TEST(Files, TheFolderIsMadeAtTheFirstFile) {
 TEST(Files, CreateReplacesAnExistingFileWithANewOne) {
   test::ScopedTempDir dir;
   test::WriteFile("f.bin", "a longer old content");
-  // A reader that holds the old file keeps it whole.
+  // A reader that holds the old file keeps it whole. On Windows it keeps
+  // the name from being written anew at all.
   platform::File reader;
   ASSERT_TRUE(OpenForReading(&reader, "f.bin"));
   ConfinedFolder folder;
+  if (!platform::kOpenFilesRemovable) {
+    EXPECT_EQ(Outcome::kFailed, CreateWith("f.bin", "new", &folder));
+    EXPECT_EQ("a longer old content", test::ReadFile("f.bin"));
+    reader.Close();
+  }
   ASSERT_EQ(Outcome::kCreated, CreateWith("f.bin", "new", &folder));
   EXPECT_EQ("new", test::ReadFile("f.bin"));
+  if (!platform::kOpenFilesRemovable) return;
   TBuffer old;
   ASSERT_TRUE(ReadWholeFile(&reader, &old));
   EXPECT_EQ("a longer old content",
@@ -217,14 +224,18 @@ TEST_F(OutputFileTest, FileWithOtherNamesIsMadeAnew) {
 
 TEST_F(OutputFileTest, FileWithOneNameIsReplacedByANewFile) {
   test::WriteFile("out.txt", "a longer old content");
-  // Held open, the old file keeps its number and its content.
+  // Held open, the old file keeps its number and its content (where a file
+  // held open can be replaced at all).
   platform::File reader;
-  ASSERT_TRUE(OpenForReading(&reader, "out.txt"));
+  if (platform::kOpenFilesRemovable) {
+    ASSERT_TRUE(OpenForReading(&reader, "out.txt"));
+  }
   platform::FileIdentity before, after;
   ASSERT_TRUE(platform::PathIdentity("out.txt", &before));
   ASSERT_TRUE(WriteNew("out.txt"));
   ASSERT_TRUE(platform::PathIdentity("out.txt", &after));
   EXPECT_EQ("new", test::ReadFile("out.txt"));
+  if (!platform::kOpenFilesRemovable) return;
   EXPECT_FALSE(before == after);
   TBuffer old;
   ASSERT_TRUE(ReadWholeFile(&reader, &old));

@@ -37,6 +37,12 @@ extern const size_t kMaxPathLength;
 // a device instead of making a file.
 extern const bool kDeviceNamesReserved;
 
+// True when a file that another process holds open can still be removed
+// and its name given to a new file (POSIX). On Windows a file opened
+// without leave to delete it cannot, and its name cannot be written anew
+// until it is closed.
+extern const bool kOpenFilesRemovable;
+
 // What tells files apart, whatever path leads to them: the device and inode
 // number on POSIX, the volume serial number and file index on Windows. Two
 // open files are one file when their identities are equal.

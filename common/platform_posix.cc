@@ -30,6 +30,7 @@ const bool kColonIsDriveSeparator = false;
 const bool kFileNamesIgnoreCase = false;
 const std::string_view kLineEnd = "\n";
 const size_t kMaxPathLength = PATH_MAX - 1;
+const bool kOpenFilesRemovable = true;
 const bool kDeviceNamesReserved = false;
 
 namespace {

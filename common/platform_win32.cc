@@ -17,6 +17,7 @@ const bool kColonIsDriveSeparator = true;
 const bool kFileNamesIgnoreCase = true;
 const std::string_view kLineEnd = "\r\n";
 const size_t kMaxPathLength = MAX_PATH - 1;
+const bool kOpenFilesRemovable = false;
 const bool kDeviceNamesReserved = true;
 
 namespace {
@@ -56,7 +57,7 @@ bool WriteStandard(DWORD which, const void* data, size_t size) {
 }
 
 // Calls |fill|(size, buffer), which returns the length written or, when the
-// buffer is too small, the size needed with its NUL; the text on success,
+// buffer is too small, the size needed; the text on success,
 // empty when the call fails.
 template <typename Fill>
 std::string GrowingText(Fill fill) {
@@ -68,7 +69,10 @@ std::string GrowingText(Fill fill) {
       text.resize(n);
       return text;
     }
-    text.resize(n);
+    // One more than asked for: some calls (wine's GetFinalPathNameByHandleA)
+    // give the size needed without its NUL, and would be asked again and
+    // again with a buffer one too small.
+    text.resize(n + 1);
   }
 }
 
@@ -411,7 +415,9 @@ Reach File::CreateBeneath(const Directory& folder, std::string_view relative,
 }
 
 bool File::OpenEntryForReading(const Directory& folder, const std::string& name) {
-  // No Windows file name holds a separator.
+  // No Windows file name holds a separator: such a name is no entry.
+  Close();
+  if (name.find_first_of("\\/") != std::string::npos) return false;
   return OpenForReading(Below(folder.path_, name));
 }
 
