@@ -426,6 +426,15 @@ bool File::CreateForStream(const std::string& path) {
   HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
+  // A named pipe of the system has its server, the reader, once it is open.
+  // A pipe that is none (wine opens a Unix FIFO as one, reader or not)
+  // cannot tell, and with no reader the writes would wait for ever.
+  DWORD flags = 0;
+  if (::GetFileType(handle) == FILE_TYPE_PIPE &&
+      !::GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr)) {
+    ::CloseHandle(handle);
+    return false;
+  }
   handle_ = reinterpret_cast<intptr_t>(handle);
   return true;
 }

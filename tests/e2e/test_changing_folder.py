@@ -208,6 +208,9 @@ def test_names_output_that_is_an_archive_of_the_run_is_refused(packrift, workdir
 
 
 def test_names_output_that_is_standard_output_is_written_through_it(packrift, workdir):
+    if packrift.is_windows:
+        pytest.skip("wine shows /dev/stdout as a character device, standard output as a file "
+                    "it cannot tell the identity of: the two cannot be matched")
     stage_harvest(workdir)
     piped = packrift.run(["x.vt7a", "/names=n.txt", "/generatenames="], cwd=workdir)
     assert piped.code == 0
@@ -231,6 +234,9 @@ def test_names_output_fifo_without_a_reader_is_refused(packrift, workdir):
 
 
 def test_closed_standard_output_is_no_file_of_the_run(packrift, workdir):
+    if packrift.is_windows:
+        pytest.skip("wine hands a program whose descriptor 1 is closed a standard output "
+                    "handle of its own, which fails every write")
     stage_harvest(workdir)
     shell = ["sh", "-c", 'exec "$@" >&-', "sh", *command(packrift, [
         "x.vt7a", "/names=n.txt", "/generatenames=h.txt"])]
