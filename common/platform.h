@@ -190,7 +190,9 @@ class Directory {
   bool IsOpen() const { return handle_ != kNoHandle; }
 
   // Makes every missing directory along |relative| below this one,
-  // outermost first. kDone when a directory stands at |relative| now.
+  // outermost first. kDone when each was made or found taken (by a
+  // directory, or by anything else, which a file created below it then
+  // meets); else how the way there was barred.
   Reach MakeBeneath(std::string_view relative) const;
 
   // What stands at |relative| below this one, a link at its last segment

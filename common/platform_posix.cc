@@ -533,10 +533,32 @@ bool Directory::Open(const std::string& path) {
 }
 
 Reach Directory::MakeBeneath(std::string_view relative) const {
+  int base = static_cast<int>(handle_);
   Reach reach = Reach::kDone;
-  int fd = OpenDirectoryBeneath(static_cast<int>(handle_), relative, true, &reach);
-  if (fd >= 0) ::close(fd);
-  return reach;
+  if (!g_beneath_in_kernel) {
+    int fd = WalkBeneath(base, relative, true, &reach);
+    if (fd >= 0) ::close(fd);
+    return reach;
+  }
+  // The directory is made in its parent, which is made first when it is
+  // missing too: a new directory costs the open of its parent and the
+  // mkdirat, however deep it lies.
+  std::string_view parent;
+  std::string name;
+  SplitLast(relative, &parent, &name);
+  if (name.empty()) return parent.empty() ? Reach::kDone : MakeBeneath(parent);
+  int fd = parent.empty() ? base : OpenDirectoryBeneath(base, parent, false, &reach);
+  if (fd < 0 && reach == Reach::kMissing) {
+    reach = MakeBeneath(parent);
+    if (reach != Reach::kDone) return reach;
+    fd = OpenDirectoryBeneath(base, parent, false, &reach);
+  }
+  if (fd < 0) return reach;
+  // A name that is taken already is left to the open below it to judge.
+  int made = ::mkdirat(fd, name.c_str(), 0777);
+  int error = errno;
+  if (fd != base) ::close(fd);
+  return made == 0 || error == EEXIST ? Reach::kDone : ReachOf(error);
 }
 
 Reach Directory::StatusBeneath(std::string_view relative, FileStatus* status) const {
