@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -110,6 +111,37 @@ void RunParts(size_t parts, const Work& work) {
   work(0);
   for (size_t k : left) work(k);
   for (std::thread& thread : threads) thread.join();
+}
+
+// Reads the name file open in |file|, a regular file of |status|, whole
+// into |bytes|: in parts read side by side on up to |threads| threads, as
+// the pages of a large new buffer cost more to fill than to parse. A file
+// cut shorter meanwhile fails a part and is read again in one piece, as
+// far as it goes; a file that grew is read on to its end. False when a
+// read fails.
+bool ReadNameFile(platform::File* file, const platform::FileStatus& status, unsigned threads,
+                  TBuffer* bytes) {
+  if (!status.regular || status.size > SIZE_MAX / 2) return ReadWholeFile(file, bytes);
+  size_t size = static_cast<size_t>(status.size);
+  size_t parts = std::min<size_t>(threads, size / TNameList::kMinPartBytes);
+  if (parts < 2) return ReadWholeFile(file, bytes);
+  if (!bytes->ResizeDiscarding(size)) Fatal("out of memory");
+  std::vector<char> read(parts, 0);
+  RunParts(parts, [&](size_t k) {
+    size_t begin = size / parts * k;
+    size_t end = k + 1 == parts ? size : size / parts * (k + 1);
+    read[k] = file->ReadAt(begin, bytes->data() + begin, end - begin);
+  });
+  bool whole = std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
+  TBuffer rest;
+  if (!file->Seek(whole ? size : 0) || !ReadWholeFile(file, &rest)) return false;
+  if (!whole) {
+    bytes->Swap(rest);
+  } else if (rest.size() > 0) {
+    if (!bytes->Resize(size + rest.size())) Fatal("out of memory");
+    std::memcpy(bytes->data() + size, rest.data(), rest.size());
+  }
+  return true;
 }
 
 }  // namespace
@@ -239,7 +271,8 @@ bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameLi
     // shorter while it is mapped ends the run with a bus error, while a
     // read of it ends where it ends.
     TBuffer bytes;
-    if (!ReadWholeFile(&file, &bytes)) Fatal("error reading the name file");
+    bool read = known ? ReadNameFile(&file, status, threads, &bytes) : ReadWholeFile(&file, &bytes);
+    if (!read) Fatal("error reading the name file");
     file.Close();
     DecodeNameFileText(&bytes);
     if (text.size() == 0) {
