@@ -93,7 +93,9 @@ int OpenBeneathInKernel(int base, const std::string& relative, int flags, mode_t
     // EAGAIN: a rename raced the resolution; it is safe to ask again.
     if (errno != EAGAIN && errno != EINTR) break;
   }
-  if (errno == ENOSYS) g_beneath_in_kernel = false;
+  // ENOSYS: a kernel before 5.6; EPERM: a sandbox that refuses calls it
+  // does not know. Walking by segment gives the same answers either way.
+  if (errno == ENOSYS || errno == EPERM) g_beneath_in_kernel = false;
   return -1;
 }
 
@@ -157,7 +159,9 @@ int WalkBeneath(int base, std::string_view relative, bool make, Reach* reach) {
     int error = errno;
     char target[PATH_MAX];
     ssize_t n = ::readlinkat(top(), segment.c_str(), target, sizeof(target));
-    if (n < 0) return fail(ReachOf(error == ELOOP ? ENOTDIR : error));
+    // No link: a file in the way, a loop, or a name taken by something that
+    // is no directory while it was to be made.
+    if (n < 0) return fail(ReachOf(error == ELOOP || error == EEXIST ? ENOTDIR : error));
     if (++links > kMaxLinks || static_cast<size_t>(n) >= sizeof(target)) {
       return fail(Reach::kBlocked);
     }

@@ -557,8 +557,12 @@ HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD acc
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  size_t cut = path.find_last_of("\\/");
   if (handle == INVALID_HANDLE_VALUE) {
     *reach = ReachOfError(::GetLastError());
+    // Nothing at the name, but the directory it would stand in may lead out.
+    std::string parent_real = RealPath(path.substr(0, cut + 1));
+    if (!parent_real.empty() && !IsWithin(parent_real, root)) *reach = Reach::kOutside;
     return handle;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -575,7 +579,6 @@ HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD acc
   bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   status->link = link;
   status->regular = !link && !status->directory && ::GetFileType(handle) == FILE_TYPE_DISK;
-  size_t cut = path.find_last_of("\\/");
   std::string parent_real = RealPath(path.substr(0, cut + 1));
   if (parent_real.empty() || !IsWithin(parent_real, root)) {
     ::CloseHandle(handle);
