@@ -1,5 +1,5 @@
-// files.cc: OpenForReading, ReadWholeFile and CreateForWriting with its
-// directory cache.
+// files.cc: opening and reading files whole, and creating output files
+// below the folder a run is confined to, each a new file at its name.
 #include "common/files.h"
 
 #include <algorithm>
@@ -20,115 +20,152 @@ namespace {
 // How much more is asked for at a time once the reported size is read.
 constexpr size_t kReadStep = 64 * 1024;
 
-// |path| with "." and ".." resolved. A relative path without ".." resolves
-// on its own, which spares asking for the current directory per file.
-std::string ResolvedPath(const std::string& path) {
-  if (IsAbsolutePath(path) || !HasParentSegment(path)) return ResolveDotSegments(path);
-  return platform::FullPathName(path);
-}
-
 // The whole-file reads serve inputs that no rule has a line for when their
 // memory runs out, so that ends the run as any other allocation would.
 void Grow(TBuffer* bytes, size_t size) {
   if (!bytes->Resize(size)) Fatal("out of memory");
 }
 
-// Makes |path| anew after its name was found taken by a link or a file with
-// other names. Whatever stands at the name now is removed: it may have
-// changed since it was looked at, and CreateNew follows nothing.
-bool ReplaceName(platform::File* file, const std::string& path, platform::OutputAccess access) {
-  file->Close();
-  platform::RemoveName(path);
-  return file->CreateNew(path, access);
+// How often a name found taken is cleared and tried again before the
+// creation gives up: another process may take it again each time.
+constexpr int kReplaceTries = 8;
+
+using Outcome = ConfinedFolder::Outcome;
+
+Outcome OutcomeOf(platform::Reach reach) {
+  switch (reach) {
+    case platform::Reach::kDone: return Outcome::kCreated;
+    case platform::Reach::kOutside: return Outcome::kOutside;
+    default: return Outcome::kFailed;
+  }
 }
 
-// True when the real path |real| is |root| or lies below it.
-bool IsWithin(std::string_view real, std::string_view root) {
-  if (real.size() < root.size()) return false;
-  std::string_view head = real.substr(0, root.size());
-  bool same = platform::kFileNamesIgnoreCase ? SameNameIgnoringCase(head, root) : head == root;
-  return same && (real.size() == root.size() || IsPathSeparator(root.back()) ||
-                  IsPathSeparator(real[root.size()]));
+// Clears |relative| below |folder| for a new file after its creation found
+// the name taken: kCreated when the name is free now.
+Outcome ClearName(const platform::Directory& folder, std::string_view relative,
+                  bool keep_existing, std::span<const platform::FileIdentity> own) {
+  platform::FileStatus status;
+  platform::Reach reach = folder.StatusBeneath(relative, &status);
+  if (reach == platform::Reach::kMissing) return Outcome::kCreated;  // Gone meanwhile.
+  if (reach != platform::Reach::kDone) return OutcomeOf(reach);
+  if (status.directory) {
+    platform::SetLastErrorIsDirectory();
+    return Outcome::kFailed;
+  }
+  if (keep_existing) return Outcome::kKept;
+  // A device or a pipe at the name is no file of the folder's to replace.
+  if (!(status.regular || status.link) || status.elsewhere || std::find(own.begin(), own.end(), status.identity) != own.end()) {
+    return Outcome::kFailed;
+  }
+  reach = folder.RemoveBeneath(relative);
+  return reach == platform::Reach::kMissing ? Outcome::kCreated : OutcomeOf(reach);
+}
+
+// Creates a new file at |relative| below |folder| through |create|, which
+// returns how one creation went; a taken name is cleared as ClearName says
+// and tried again.
+template <typename Create>
+Outcome CreateReplacing(const platform::Directory& folder, std::string_view relative,
+                        bool keep_existing, std::span<const platform::FileIdentity> own,
+                        const Create& create) {
+  for (int tries = 0; tries < kReplaceTries; ++tries) {
+    platform::Reach reach = create();
+    if (reach != platform::Reach::kTaken) return OutcomeOf(reach);
+    Outcome cleared = ClearName(folder, relative, keep_existing, own);
+    if (cleared != Outcome::kCreated) return cleared;
+  }
+  return Outcome::kFailed;
+}
+
+// Makes every directory along |directory| by path, links followed: the
+// folder the user named and the directories above it.
+void MakePath(std::string_view directory) {
+  for (size_t i = 1; i <= directory.size(); ++i) {
+    if (i < directory.size() && !IsPathSeparator(directory[i])) continue;
+    if (IsPathSeparator(directory[i - 1])) continue;
+    platform::MakeDirectory(std::string(directory.substr(0, i)));
+  }
 }
 
 }  // namespace
 
-DirectoryCache::DirectoryCache(std::string base) : base_(std::move(base)) {}
+ConfinedFolder::ConfinedFolder(std::string base) : base_(std::move(base)) {}
 
-bool DirectoryCache::Confines(std::string_view path) {
-  if (path.substr(0, base_.size()) != base_ || IsAbsolutePath(path.substr(base_.size()))) {
-    return false;
-  }
-  std::string_view directory = DirectoryPart(path);
-  if (directory.size() <= base_.size() || known_.count(std::string(directory)) != 0) return true;
-  for (size_t i = base_.size() + 1; i < directory.size(); ++i) {
-    if (!IsPathSeparator(directory[i]) || IsPathSeparator(directory[i - 1])) continue;
-    std::string prefix(directory.substr(0, i));
-    if (known_.count(prefix) != 0) continue;
-    if (outside_.count(prefix) != 0) return false;
-    if (platform::IsLink(prefix)) {
-      if (!LeadsInside(prefix)) {
-        outside_.insert(std::move(prefix));
-        return false;
-      }
-    } else if (!platform::IsDirectory(prefix)) {
-      // Missing: it and all below it are made inside. Anything else in the
-      // way fails as the file is created.
-      return true;
-    }
-    known_.insert(std::move(prefix));
-  }
-  return true;
+bool ConfinedFolder::ClimbsOut(std::string_view name) {
+  return IsAbsolutePath(name) || HasParentSegment(name);
 }
 
-bool DirectoryCache::LeadsInside(const std::string& prefix) {
-  if (real_base_.empty()) real_base_ = platform::RealPath(base_.empty() ? "." : base_);
-  std::string real = platform::RealPath(prefix);
-  return !real_base_.empty() && !real.empty() && IsWithin(real, real_base_) &&
-         platform::IsDirectory(real);
+std::string ConfinedFolder::Relative(std::string_view name) {
+  if (name.empty()) return std::string();
+  std::string relative = ResolveDotSegments(name);
+  return relative == "." ? std::string() : relative;
 }
 
-void DirectoryCache::MakeDirectories(std::string_view directory) {
-  if (known_.count(std::string(directory)) != 0) return;
-  bool all_made = true;
-  for (size_t i = 1; i < directory.size(); ++i) {
-    if (!IsPathSeparator(directory[i]) || IsPathSeparator(directory[i - 1])) continue;
-    std::string prefix(directory.substr(0, i));
-    if (known_.count(prefix) != 0) continue;
-    if (platform::MakeDirectory(prefix)) {
-      known_.insert(std::move(prefix));
-    } else {
-      all_made = false;
-    }
+bool ConfinedFolder::OpenFolder() {
+  if (folder_.IsOpen()) return true;
+  if (!folder_tried_) {
+    folder_tried_ = true;
+    MakePath(base_);
   }
-  if (all_made) known_.insert(std::string(directory));
+  return folder_.Open(base_);
+}
+
+bool ConfinedFolder::MakeFolder() { return OpenFolder(); }
+
+ConfinedFolder::Outcome ConfinedFolder::Look(std::string_view name, bool keep_existing) {
+  if (ClimbsOut(name)) return Outcome::kOutside;
+  std::string relative = Relative(name);
+  // A folder not there yet holds nothing.
+  if (relative.empty() || (!folder_.IsOpen() && !folder_.Open(base_))) return Outcome::kFree;
+  platform::FileStatus status;
+  platform::Reach reach = folder_.StatusBeneath(relative, &status);
+  if (reach == platform::Reach::kOutside) return Outcome::kOutside;
+  if (reach == platform::Reach::kDone && keep_existing && !status.directory) return Outcome::kKept;
+  return Outcome::kFree;
+}
+
+platform::Reach ConfinedFolder::CreateMaking(platform::File* file, const std::string& relative) {
+  platform::Reach reach = file->CreateBeneath(folder_, relative, platform::OutputAccess::kReadWrite);
+  std::string_view directory = DirectoryPart(relative);
+  if (reach != platform::Reach::kMissing || directory.empty()) return reach;
+  // The directories are made only when the file cannot be: the usual file
+  // costs one creation, in a directory made or found before.
+  reach = folder_.MakeBeneath(directory.substr(0, directory.size() - 1));
+  if (reach != platform::Reach::kDone) return reach;
+  return file->CreateBeneath(folder_, relative, platform::OutputAccess::kReadWrite);
+}
+
+ConfinedFolder::Outcome ConfinedFolder::Create(platform::File* file, std::string_view name,
+                                               bool keep_existing,
+                                               std::span<const platform::FileIdentity> own) {
+  if (ClimbsOut(name)) return Outcome::kOutside;
+  std::string relative = Relative(name);
+  if (relative.empty() || relative.size() > platform::kMaxPathLength || !OpenFolder()) {
+    return Outcome::kFailed;
+  }
+  return CreateReplacing(folder_, relative, keep_existing, own,
+                         [&] { return CreateMaking(file, relative); });
+}
+
+ConfinedFolder::Outcome ConfinedFolder::CreateNew(platform::File* file, std::string_view name) {
+  if (ClimbsOut(name)) return Outcome::kOutside;
+  std::string relative = Relative(name);
+  if (relative.empty() || relative.size() > platform::kMaxPathLength || !OpenFolder()) {
+    return Outcome::kFailed;
+  }
+  platform::Reach reach = CreateMaking(file, relative);
+  return reach == platform::Reach::kTaken ? Outcome::kFailed : OutcomeOf(reach);
 }
 
 bool OpenOutputFile(platform::File* file, const std::string& path, platform::OutputAccess access,
                     std::span<const platform::FileIdentity> keep) {
-  bool at_link = false;
-  bool created = false;
-  if (!file->OpenForOutput(path, access, &at_link, &created)) {
-    return at_link && ReplaceName(file, path, access);
-  }
-  // A file this open made is regular, empty, has one name and cannot be one
-  // of |keep|, which stood before it.
-  if (created) return true;
-  // The checks look at the file that is open, not at the name again, so
-  // that nothing can be swapped in between.
-  platform::FileStatus status;
-  if (!file->Status(&status) || !status.regular ||
-      std::find(keep.begin(), keep.end(), status.identity) != keep.end()) {
-    file->Close();
-    // The run's own refusal: no system error stands behind it.
-    platform::ClearLastError();
-    return false;
-  }
-  if (status.links > 1) return ReplaceName(file, path, access);
-  if (status.size == 0) return true;
-  if (file->Truncate()) return true;
-  file->Close();
-  return false;
+  std::string_view directory = DirectoryPart(path);
+  std::string name = path.substr(directory.size());
+  platform::Directory folder;
+  if (name.empty() || !folder.Open(std::string(directory))) return false;
+  Outcome made = CreateReplacing(folder, name, false, keep,
+                                 [&] { return file->CreateBeneath(folder, name, access); });
+  return made == Outcome::kCreated;
 }
 
 bool OpenForReading(platform::File* file, const std::string& path) {
@@ -174,34 +211,3 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
   return true;
 }
 
-namespace {
-
-// The resolved |path| with its directories made; empty when the path is
-// refused. Refused before any directory is made: a name far beyond what the
-// file system takes would otherwise cost a directory per segment.
-std::string PrepareOutputPath(const std::string& path, DirectoryCache* directories) {
-  std::string full = ResolvedPath(path);
-  if (full.empty() || full.size() > platform::kMaxPathLength) return std::string();
-  std::string_view directory = DirectoryPart(full);
-  if (!directory.empty()) directories->MakeDirectories(directory);
-  return full;
-}
-
-}  // namespace
-
-bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories,
-                      std::span<const platform::FileIdentity> keep) {
-  std::string full = PrepareOutputPath(path, directories);
-  return !full.empty() && OpenOutputFile(file, full, platform::OutputAccess::kReadWrite, keep);
-}
-
-bool CreateNewForWriting(platform::File* file, const std::string& path,
-                         DirectoryCache* directories) {
-  std::string full = PrepareOutputPath(path, directories);
-  return !full.empty() && file->CreateNew(full, platform::OutputAccess::kReadWrite);
-}
-
-bool MakeOutputFolder(const std::string& directory, DirectoryCache* directories) {
-  directories->MakeDirectories(JoinPath(directory, ""));
-  return platform::IsDirectory(directory);
-}

@@ -10,43 +10,75 @@
 #include "common/buffer.h"
 #include "common/platform.h"
 
-// The directories that one run has made or found, so that each is asked for
-// once: an extraction writes thousands of files into a few hundred
-// directories. The entries are the path prefixes that named them, relative
-// ones included, so a cache is only valid for the current directory it was
-// filled under; a run, which never changes directory, owns one.
+// The folder one run writes into, held open, through which every output
+// file of the run is created: the current directory, or the directory the
+// run was given. A name below it ("a/b/c.bin", relative, with no ".."
+// segment) is reached at the moment its file is created: a link on the way
+// is followed only while it stays inside the folder (a user's own
+// "graphics -> graphics-hd" keeps working, "out -> ../x", an absolute link
+// and a link swapped in by another process during the run do not), and a
+// link at the name itself is never followed. Every file written is a new
+// file that replaces the name, so that another process's open file, or
+// another run's file, is never written into.
 //
-// The cache also keeps the run's output inside its base directory: the
-// current directory, or the directory |base| names.
-class DirectoryCache {
+// The directories made or found are kept by name, so that each is made
+// once: an extraction writes thousands of files into a few hundred
+// directories. The folder is made, when missing, at the first file.
+class ConfinedFolder {
  public:
-  // |base| is the directory under which the run writes, as a path prefix
-  // that ends in a separator ("out/"); empty for the current directory.
-  explicit DirectoryCache(std::string base = std::string());
+  // |base| is the folder's path as given ("out", "out/"); empty for the
+  // current directory.
+  explicit ConfinedFolder(std::string base = std::string());
 
-  // True when the file |path| (a relative path with no ".." segment,
-  // beginning with the base) stays inside the base once links are followed:
-  // every directory along it below the base that exists already is a
-  // directory, or a link whose real path lies inside the base's real path.
-  // A user's own "graphics -> graphics-hd" inside passes, "out -> ../x" and
-  // a dangling link do not. Directories still missing are made inside by
-  // MakeDirectories, so they pass too. Each directory is looked at once per
-  // run; the answer is kept.
-  bool Confines(std::string_view path);
+  enum class Outcome {
+    kCreated,  // The file is open, new and empty.
+    kFree,     // (Look) Nothing keeps the name from being written.
+    kKept,     // Something other than a directory stands at the name and
+               // was to be kept.
+    kOutside,  // The name leads out of the folder through a link.
+    kFailed,   // The file cannot be made there (a file or a directory in
+               // the way, one of the run's own files, no permission).
+  };
 
-  // Makes every directory along |directory| (which ends in a separator),
-  // outermost first. Failures are not reported: they show when a file is
-  // created in the directory. Only directories made or found are kept.
-  void MakeDirectories(std::string_view directory);
+  // An absolute |name|, or one with a ".." segment, is kOutside in each.
+
+  // What creating |name| would meet, making and changing nothing: kOutside,
+  // kKept when |keep_existing| and anything but a directory stands at the
+  // name, else kFree.
+  Outcome Look(std::string_view name, bool keep_existing);
+
+  // Creates |name| below the folder for reading and writing, making the
+  // missing directories along it. A file or a link at the name is replaced
+  // (a link itself, never what it leads to; a file with other names keeps
+  // them) unless it is one of |own| (by identity); a directory, a device or
+  // a pipe there is kFailed; with |keep_existing| anything but a directory
+  // is kKept.
+  Outcome Create(platform::File* file, std::string_view name, bool keep_existing,
+                 std::span<const platform::FileIdentity> own);
+
+  // Create for a name that nothing stands at: kFailed, changing nothing,
+  // when anything does (the caller then uses Create), so that a file made
+  // here is one no other handle of the run is open on.
+  Outcome CreateNew(platform::File* file, std::string_view name);
+
+  // Makes the folder when it is missing; false when it is no directory.
+  bool MakeFolder();
 
  private:
-  // Whether the existing |prefix| leads to a place inside the base.
-  bool LeadsInside(const std::string& prefix);
+  // True when |name| is absolute or has a ".." segment.
+  static bool ClimbsOut(std::string_view name);
+  // |name| (which does not climb out) with "." segments and a final "/."
+  // resolved; empty when it names no file.
+  static std::string Relative(std::string_view name);
+
+  bool OpenFolder();
+  // Creates |relative| below the folder, making its directories once.
+  platform::Reach CreateMaking(platform::File* file, const std::string& relative);
 
   std::string base_;
-  std::string real_base_;  // Asked for when the first link is met.
-  std::unordered_set<std::string> known_;
-  std::unordered_set<std::string> outside_;
+  platform::Directory folder_;
+  bool folder_tried_ = false;
+  std::unordered_set<std::string> made_;  // Directories made or found, by relative path.
 };
 
 // Opens the existing file |path| for binary reading, read access only.
@@ -61,43 +93,16 @@ bool OpenForReading(platform::File* file, const std::string& path);
 // texture buffers.
 bool ReadWholeFile(platform::File* file, TBuffer* bytes);
 
-// Creates |path| for binary writing, first creating every missing directory
-// along it, outermost first, through |directories|; the file is opened as
-// OpenOutputFile opens it, never writing one of |keep|. Returns true when
-// |file| is open. A directory that could not be made shows as a failure to
-// create the file.
-bool CreateForWriting(platform::File* file, const std::string& path, DirectoryCache* directories,
-                      std::span<const platform::FileIdentity> keep = {});
-
-// CreateForWriting for a name that nothing stands at yet: makes the
-// directories along |path| as CreateForWriting does, then creates the file
-// only when the name is free. False when anything stands at the name (a
-// file, a directory, a link) or the file cannot be made; the name is then
-// as it was, and CreateForWriting makes or refuses it as usual. A file made
-// here is new, so that no other handle of the run is open on it.
-bool CreateNewForWriting(platform::File* file, const std::string& path,
-                         DirectoryCache* directories);
-
 // Opens the output file |path| with |access|, making no directories, so that
-// writing it never reaches anything but a file of its own at that name:
-// - a symbolic link at |path| (dangling or not; on Windows any reparse
-//   point) is removed and a new regular file made in its place, so the
-//   link's target is never opened;
-// - an existing file with more than one name (hard links) is removed and
-//   made anew, so that its other names keep their content;
-// - an existing file with one name is truncated in place, as other
-//   processes may hold it open.
-// Returns false, changing nothing, when the existing file is one of |keep|
-// (by identity, whatever path leads to it) or not a regular file, or when
-// the system refuses.
+// writing it never reaches anything but a new file of its own at that name:
+// a file or link at |path| is removed and a new regular file made in its
+// place (a link itself, never its target; a file with other names keeps
+// them and their content; a reader holding the old file keeps it whole).
+// Links in the directories along |path| are followed. Returns false,
+// changing nothing, when a directory, a device or a pipe stands at |path|,
+// or the file there is one of |keep| (by identity, whatever path leads to
+// it), or when the system refuses.
 bool OpenOutputFile(platform::File* file, const std::string& path, platform::OutputAccess access,
                     std::span<const platform::FileIdentity> keep);
-
-// Makes the output folder |directory| of a run (as typed after "/outdir="),
-// and every folder along it, through |directories|. True when a directory,
-// or a link to one, stands there afterwards, made now or found; false when
-// something else stands in the way or the system refuses, so that the run
-// can say so once instead of failing every file.
-bool MakeOutputFolder(const std::string& directory, DirectoryCache* directories);
 
 #endif  // COMMON_FILES_H_

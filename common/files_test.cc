@@ -14,65 +14,130 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Creates |path| with |text| through a directory cache of its own run.
-bool CreateWith(const std::string& path, std::string_view text, DirectoryCache* directories) {
+using Outcome = ConfinedFolder::Outcome;
+
+// Creates |name| with |text| below |folder|; the outcome of the creation.
+Outcome CreateWith(const std::string& name, std::string_view text, ConfinedFolder* folder,
+                   bool keep_existing = false, std::vector<platform::FileIdentity> own = {}) {
   platform::File file;
-  if (!CreateForWriting(&file, path, directories)) return false;
-  bool written = file.Write(text.data(), text.size());
-  return file.Close() && written;
+  Outcome made = folder->Create(&file, name, keep_existing, own);
+  if (made != Outcome::kCreated) return made;
+  EXPECT_TRUE(file.Write(text.data(), text.size()));
+  EXPECT_TRUE(file.Close());
+  return made;
 }
 
 }  // namespace
 
-TEST(Files, CreateForWritingMakesMissingDirectories) {
+TEST(Files, CreateMakesMissingDirectories) {
   test::ScopedTempDir dir;
   test::WriteFile("a/keep.txt", "");
-  DirectoryCache directories;
-  ASSERT_TRUE(CreateWith("a/b/c/file.bin", "xyz", &directories));
+  ConfinedFolder folder;
+  ASSERT_EQ(Outcome::kCreated, CreateWith("a/b/c/file.bin", "xyz", &folder));
   EXPECT_EQ("xyz", test::ReadFile("a/b/c/file.bin"));
   // Backslashes separate directories in both builds.
-  ASSERT_TRUE(CreateWith("a\\d\\e.bin", "", &directories));
+  ASSERT_EQ(Outcome::kCreated, CreateWith("a\\d\\e.bin", "", &folder));
   EXPECT_TRUE(test::FileExists("a/d/e.bin"));
 }
 
-TEST(Files, EachRunMakesItsDirectoriesInItsOwnCurrentDirectory) {
-  // The same relative path from two current directories, as two runs would
-  // give it: the second run must not take the first one's directories for
-  // its own.
+TEST(Files, EachRunMakesItsDirectoriesInItsOwnFolder) {
+  // The same relative name in two folders, as two runs would give it: the
+  // second run must not take the first one's directories for its own.
   for (int run = 0; run < 2; ++run) {
     test::ScopedTempDir dir;
-    DirectoryCache directories;
-    ASSERT_TRUE(CreateWith("x/y/f.bin", "run", &directories)) << run;
+    ConfinedFolder folder;
+    ASSERT_EQ(Outcome::kCreated, CreateWith("x/y/f.bin", "run", &folder)) << run;
     EXPECT_EQ("run", test::ReadFile("x/y/f.bin")) << run;
   }
 }
 
-TEST(Files, CreateForWritingReplacesAnExistingFile) {
+TEST(Files, TheFolderIsMadeAtTheFirstFile) {
+  test::ScopedTempDir dir;
+  ConfinedFolder folder("out/deeper");
+  EXPECT_EQ(Outcome::kFree, folder.Look("f.bin", true));
+  EXPECT_FALSE(fs::exists("out"));
+  ASSERT_EQ(Outcome::kCreated, CreateWith("f.bin", "in", &folder));
+  EXPECT_EQ("in", test::ReadFile("out/deeper/f.bin"));
+}
+
+TEST(Files, CreateReplacesAnExistingFileWithANewOne) {
   test::ScopedTempDir dir;
   test::WriteFile("f.bin", "a longer old content");
-  DirectoryCache directories;
-  ASSERT_TRUE(CreateWith("f.bin", "new", &directories));
+  // A reader that holds the old file keeps it whole. On Windows it keeps
+  // the name from being written anew at all.
+  platform::File reader;
+  ASSERT_TRUE(OpenForReading(&reader, "f.bin"));
+  ConfinedFolder folder;
+  if (!platform::kOpenFilesRemovable) {
+    EXPECT_EQ(Outcome::kFailed, CreateWith("f.bin", "new", &folder));
+    EXPECT_EQ("a longer old content", test::ReadFile("f.bin"));
+    reader.Close();
+  }
+  ASSERT_EQ(Outcome::kCreated, CreateWith("f.bin", "new", &folder));
   EXPECT_EQ("new", test::ReadFile("f.bin"));
+  if (!platform::kOpenFilesRemovable) return;
+  TBuffer old;
+  ASSERT_TRUE(ReadWholeFile(&reader, &old));
+  EXPECT_EQ("a longer old content",
+            std::string(reinterpret_cast<const char*>(old.data()), old.size()));
+}
+
+TEST(Files, KeptAndOwnNamesAreLeftAsTheyAre) {
+  test::ScopedTempDir dir;
+  test::WriteFile("kept.bin", "kept");
+  test::WriteFile("own.bin", "own");
+  fs::create_directory("d");
+  platform::FileIdentity own;
+  ASSERT_TRUE(platform::PathIdentity("own.bin", &own));
+  ConfinedFolder folder;
+  struct Case {
+    const char* name;
+    bool keep;
+    Outcome outcome;
+  } cases[] = {{"kept.bin", true, Outcome::kKept},   {"kept.bin/.", true, Outcome::kKept},
+               {"./kept.bin", true, Outcome::kKept}, {"own.bin", false, Outcome::kFailed},
+               {"d", false, Outcome::kFailed},       {"d", true, Outcome::kFailed},
+               {"d/.", false, Outcome::kFailed},     {"free.bin", true, Outcome::kCreated},
+               {"/abs.bin", false, Outcome::kOutside}, {"a/../b.bin", false, Outcome::kOutside}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.outcome, CreateWith(c.name, "new", &folder, c.keep, {own})) << c.name;
+  }
+  EXPECT_EQ("kept", test::ReadFile("kept.bin"));
+  EXPECT_EQ("own", test::ReadFile("own.bin"));
+  EXPECT_TRUE(fs::is_directory("d"));
+  // A file made here is no file to keep for a later name.
+  EXPECT_EQ(Outcome::kCreated, CreateWith("kept.bin", "replaced", &folder, false, {own}));
+  EXPECT_EQ("replaced", test::ReadFile("kept.bin"));
+}
+
+TEST(Files, CreateNewTakesOnlyAFreeName) {
+  test::ScopedTempDir dir;
+  test::WriteFile("taken.bin", "old");
+  ConfinedFolder folder;
+  platform::File file;
+  EXPECT_EQ(Outcome::kFailed, folder.CreateNew(&file, "taken.bin"));
+  EXPECT_EQ("old", test::ReadFile("taken.bin"));
+  EXPECT_EQ(Outcome::kCreated, folder.CreateNew(&file, "sub/free.bin"));
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(test::FileExists("sub/free.bin"));
 }
 
 TEST(Files, FileInTheWayOfADirectoryFails) {
   test::ScopedTempDir dir;
   test::WriteFile("a/b", "a file named b");
-  platform::File file;
-  DirectoryCache directories;
-  EXPECT_FALSE(CreateForWriting(&file, "a/b/c/file.bin", &directories));
-  EXPECT_FALSE(file.IsOpen());
+  ConfinedFolder folder;
+  EXPECT_EQ(Outcome::kFailed, CreateWith("a/b/c/file.bin", "", &folder));
   EXPECT_EQ("a file named b", test::ReadFile("a/b"));
 }
 
 TEST(Files, DirectoryMadeAfterAFailureIsStillUsed) {
   test::ScopedTempDir dir;
   test::WriteFile("x", "in the way");
-  DirectoryCache directories;
-  EXPECT_FALSE(CreateWith("x/y/f.bin", "", &directories));
+  ConfinedFolder folder;
+  EXPECT_EQ(Outcome::kFailed, CreateWith("x/y/f.bin", "", &folder));
   std::filesystem::remove("x");
   // The failed attempt must not be remembered as a made directory.
-  ASSERT_TRUE(CreateWith("x/y/f.bin", "", &directories));
+  ASSERT_EQ(Outcome::kCreated, CreateWith("x/y/f.bin", "", &folder));
   EXPECT_TRUE(test::FileExists("x/y/f.bin"));
 }
 
@@ -157,14 +222,25 @@ TEST_F(OutputFileTest, FileWithOtherNamesIsMadeAnew) {
   EXPECT_EQ(1u, fs::hard_link_count("mine.txt"));
 }
 
-TEST_F(OutputFileTest, FileWithOneNameIsTruncatedInPlace) {
+TEST_F(OutputFileTest, FileWithOneNameIsReplacedByANewFile) {
   test::WriteFile("out.txt", "a longer old content");
+  // Held open, the old file keeps its number and its content (where a file
+  // held open can be replaced at all).
+  platform::File reader;
+  if (platform::kOpenFilesRemovable) {
+    ASSERT_TRUE(OpenForReading(&reader, "out.txt"));
+  }
   platform::FileIdentity before, after;
   ASSERT_TRUE(platform::PathIdentity("out.txt", &before));
   ASSERT_TRUE(WriteNew("out.txt"));
   ASSERT_TRUE(platform::PathIdentity("out.txt", &after));
   EXPECT_EQ("new", test::ReadFile("out.txt"));
-  EXPECT_TRUE(before == after);
+  if (!platform::kOpenFilesRemovable) return;
+  EXPECT_FALSE(before == after);
+  TBuffer old;
+  ASSERT_TRUE(ReadWholeFile(&reader, &old));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(old.data()), old.size()),
+            "a longer old content");
 }
 
 TEST_F(OutputFileTest, KeptFilesAreRefusedWhateverPathLeadsThere) {
@@ -189,10 +265,14 @@ TEST_F(OutputFileTest, DirectoryAtTheNameIsLeftAlone) {
   EXPECT_TRUE(fs::is_directory("d"));
 }
 
-// Confinement to the base directory, with links staged where the system can
-// make them.
-class ConfinesTest : public testing::Test {
+// Confinement to the folder, with links staged where the system can make
+// them; each case is run with the path resolved by the kernel where it can
+// and walked one segment at a time.
+class ConfinesTest : public testing::TestWithParam<bool> {
  protected:
+  void SetUp() override { platform::ResolveBeneathInKernel(GetParam()); }
+  void TearDown() override { platform::ResolveBeneathInKernel(true); }
+
   // Makes each link (target, name); false when the system cannot.
   bool MakeLinks(std::initializer_list<std::pair<const char*, const char*>> links) {
     for (const auto& [target, name] : links) {
@@ -204,28 +284,38 @@ class ConfinesTest : public testing::Test {
   }
 
   struct Case {
-    const char* path;
+    const char* name;
     bool inside;
   };
-  void ExpectConfines(DirectoryCache* directories, std::initializer_list<Case> cases) {
-    for (const Case& c : cases) EXPECT_EQ(c.inside, directories->Confines(c.path)) << c.path;
+  // Each name looked at, then created: kOutside for the names that lead out.
+  void ExpectConfines(ConfinedFolder* folder, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(c.inside, folder->Look(c.name, false) != Outcome::kOutside) << c.name;
+      EXPECT_EQ(c.inside ? Outcome::kCreated : Outcome::kOutside, CreateWith(c.name, "", folder))
+          << c.name;
+    }
   }
 
   test::ScopedTempDir dir_;
 };
 
-TEST_F(ConfinesTest, PlainAndMissingDirectoriesStayInside) {
+INSTANTIATE_TEST_SUITE_P(Resolution, ConfinesTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InKernel" : "BySegment";
+                         });
+
+TEST_P(ConfinesTest, PlainAndMissingDirectoriesStayInside) {
   fs::create_directories("work/a");
   fs::current_path("work");
-  DirectoryCache directories;
-  ExpectConfines(&directories, {{"file.txt", true},
-                                {"a/file.txt", true},
-                                {"a/missing/deeper/file.txt", true},
-                                {"missing/file.txt", true},
-                                {"/etc/file.txt", false}});
+  ConfinedFolder folder;
+  ExpectConfines(&folder, {{"file.txt", true},
+                           {"a/file.txt", true},
+                           {"a/missing/deeper/file.txt", true},
+                           {"missing/file.txt", true},
+                           {"/etc/file.txt", false}});
 }
 
-TEST_F(ConfinesTest, LinksAreFollowedOnlyWhenTheyStayInside) {
+TEST_P(ConfinesTest, LinksAreFollowedOnlyWhenTheyStayInside) {
   fs::create_directories("outside");
   fs::create_directories("work/graphics-hd/sub");
   fs::current_path("work");
@@ -236,31 +326,52 @@ TEST_F(ConfinesTest, LinksAreFollowedOnlyWhenTheyStayInside) {
                   {"../../outside", "graphics-hd/up"}})) {
     GTEST_SKIP() << "cannot make links here";
   }
-  DirectoryCache directories;
-  // Twice each: the second answer comes from the cache.
-  for (int round = 0; round < 2; ++round) {
-    ExpectConfines(&directories, {{"graphics/x.tex", true},
-                                  {"graphics/sub/x.tex", true},
-                                  {"here/x.tex", true},
-                                  {"out/x.txt", false},
-                                  {"out/a/b/x.txt", false},
-                                  {"dangling/x.txt", false},
-                                  {"graphics/up/x.txt", false}});
-  }
+  ConfinedFolder folder;
+  ExpectConfines(&folder, {{"graphics/x.tex", true},
+                           {"graphics/sub/x.tex", true},
+                           {"here/y.tex", true},
+                           {"out/x.txt", false},
+                           {"out/a/b/x.txt", false},
+                           {"dangling/x.txt", false},
+                           {"graphics/up/x.txt", false}});
+  EXPECT_TRUE(test::FileExists("graphics-hd/x.tex"));
+  EXPECT_TRUE(test::FileExists("graphics-hd/sub/x.tex"));
+  EXPECT_TRUE(test::FileExists("y.tex"));
   // Nothing was made on the way.
-  EXPECT_FALSE(fs::exists("../outside/a"));
   EXPECT_TRUE(fs::is_empty("../outside"));
 }
 
-TEST_F(ConfinesTest, TheBaseIsWhereTheRunWrites) {
+TEST_P(ConfinesTest, ALinkSwappedInAfterwardsIsNotFollowed) {
+  fs::create_directories("outside");
+  fs::create_directories("work/sub");
+  fs::current_path("work");
+  ConfinedFolder folder;
+  ASSERT_EQ(Outcome::kCreated, CreateWith("sub/first.txt", "1", &folder));
+  fs::rename("sub", "sub.old");
+  if (!MakeLinks({{"../outside", "sub"}})) GTEST_SKIP() << "cannot make links here";
+  EXPECT_EQ(Outcome::kOutside, CreateWith("sub/second.txt", "2", &folder));
+  EXPECT_TRUE(fs::is_empty("../outside"));
+}
+
+TEST_P(ConfinesTest, ALinkToAFileOnThePathIsNoEscape) {
+  fs::current_path(dir_.path());
+  test::WriteFile("t.txt", "target");
+  std::error_code staged;
+  fs::create_symlink("t.txt", "f", staged);
+  if (staged) GTEST_SKIP() << "cannot make links here";
+  ConfinedFolder folder;
+  EXPECT_EQ(Outcome::kFree, folder.Look("f/x.bin", false));
+  EXPECT_EQ(Outcome::kFailed, CreateWith("f/x.bin", "", &folder));
+  EXPECT_EQ("target", test::ReadFile("t.txt"));
+}
+
+TEST_P(ConfinesTest, TheFolderIsWhereTheRunWrites) {
   fs::create_directories("work/out/inside");
   fs::current_path("work");
   if (!MakeLinks({{"inside", "out/link"}, {"..", "out/up"}}))
     GTEST_SKIP() << "cannot make links here";
-  DirectoryCache directories("out/");
-  // The current directory lies outside the base.
-  ExpectConfines(&directories, {{"out/x.txt", true},
-                                {"out/link/x.txt", true},
-                                {"out/up/x.txt", false},
-                                {"elsewhere/x.txt", false}});
+  ConfinedFolder folder("out");
+  ExpectConfines(&folder, {{"x.txt", true}, {"link/x.txt", true}, {"up/x.txt", false}});
+  EXPECT_TRUE(test::FileExists("out/x.txt"));
+  EXPECT_TRUE(test::FileExists("out/inside/x.txt"));
 }

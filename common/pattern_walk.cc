@@ -54,3 +54,21 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
   };
   WalkPatternInOrder(pattern, invalid_file_line, 0, stages);
 }
+
+void MatchIdentities(const std::vector<std::string>& patterns,
+                     std::vector<platform::FileIdentity>* identities) {
+  for (const std::string& pattern : patterns) {
+    std::vector<std::string> names;
+    platform::Directory folder;
+    if (!platform::FindFiles(pattern, &names) || !folder.Open(std::string(DirectoryPart(pattern)))) {
+      continue;
+    }
+    for (const std::string& name : names) {
+      platform::File file;
+      platform::FileStatus status;
+      if (file.OpenEntryForReading(folder, name) && file.Status(&status)) {
+        identities->push_back(status.identity);
+      }
+    }
+  }
+}

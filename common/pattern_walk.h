@@ -31,7 +31,9 @@ std::string NoMatchesLine(const std::string& pattern);
 extern const char kNotAccessibleLine[];
 
 // Finds the files that match |pattern| and, for each, forms and prints its
-// path, opens it and calls |process_file|, printing |invalid_file_line| when
+// path, opens it (the entry that the search found in the pattern's
+// directory, whatever its name holds: on POSIX a name may hold a
+// backslash, which separates nothing there) and calls |process_file|, printing |invalid_file_line| when
 // that refuses the file; then closes it. Prints the no-match line when
 // nothing matches, and "  not accessible" for a match that cannot be opened.
 // The ordered walk below with no workers and every match read in turn.
@@ -43,6 +45,11 @@ void WalkPattern(const std::string& pattern, const char* invalid_file_line,
 // Prints the no-match line and returns false when nothing matches.
 bool FindMatches(const std::string& pattern, std::vector<std::string>* names,
                  std::string* directory);
+
+// Appends to |identities| the identity of every file that |patterns| match,
+// as a walk would open them, printing nothing.
+void MatchIdentities(const std::vector<std::string>& patterns,
+                     std::vector<platform::FileIdentity>* identities);
 
 // Prints the line that a walk prints for the match at |path|.
 void WriteMatchLine(const std::string& path);
@@ -95,11 +102,13 @@ struct Slot {
   Loaded loaded{};
 };
 
+// Opens the match |name| of |folder| as the walk does, and loads it.
 template <typename Loaded>
-void OpenAndLoad(const std::string& path, const TWalkStages<Loaded>& stages, Slot<Loaded>* slot) {
+void OpenAndLoad(const platform::Directory& folder, const std::string& name,
+                 const TWalkStages<Loaded>& stages, Slot<Loaded>* slot) {
   slot->file = std::make_unique<platform::File>();
   platform::ClearLastError();
-  slot->opened = OpenForReading(slot->file.get(), path);
+  slot->opened = slot->file->OpenEntryForReading(folder, name);
   if (slot->opened) slot->recognised = stages.load(slot->file.get(), &slot->loaded);
 }
 
@@ -114,11 +123,14 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
   if (!FindMatches(pattern, &names, &directory)) return;
   std::vector<bool> in_turn = stages.in_turn(names);
   if (stages.tally) TallyGroup(pattern, names.size());
+  // Read by every worker; opened here, once.
+  platform::Directory folder;
+  folder.Open(directory);
   RunOrdered<Slot<Loaded>>(
       names.size(), workers, TPipelineWindow{workers + 2, 0}, [](size_t) { return uint64_t{0}; },
       [&](size_t i) {
         Slot<Loaded> slot;
-        if (!in_turn[i]) pattern_walk_internal::OpenAndLoad(directory + names[i], stages, &slot);
+        if (!in_turn[i]) pattern_walk_internal::OpenAndLoad(folder, names[i], stages, &slot);
         return slot;
       },
       [&](size_t i, Slot<Loaded>&& slot) {
@@ -128,7 +140,7 @@ void WalkPatternInOrder(const std::string& pattern, const char* invalid_file_lin
         WriteMatchLine(path);
         if (!slot.opened) {
           slot = Slot<Loaded>();
-          pattern_walk_internal::OpenAndLoad(path, stages, &slot);
+          pattern_walk_internal::OpenAndLoad(folder, names[i], stages, &slot);
         }
         if (!slot.opened) {
           SayNotAccessible(path);

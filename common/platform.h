@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -38,6 +37,12 @@ extern const size_t kMaxPathLength;
 // a device instead of making a file.
 extern const bool kDeviceNamesReserved;
 
+// True when a file that another process holds open can still be removed
+// and its name given to a new file (POSIX). On Windows a file opened
+// without leave to delete it cannot, and its name cannot be written anew
+// until it is closed.
+extern const bool kOpenFilesRemovable;
+
 // What tells files apart, whatever path leads to them: the device and inode
 // number on POSIX, the volume serial number and file index on Windows. Two
 // open files are one file when their identities are equal.
@@ -54,8 +59,25 @@ struct FileIdentity {
 struct FileStatus {
   FileIdentity identity;
   uint64_t size = 0;
-  uint32_t links = 0;    // The names (hard links) that the file has.
-  bool regular = false;  // A plain file: no directory, device or pipe.
+  uint32_t links = 0;      // The names (hard links) that the file has.
+  bool regular = false;    // A plain file: no directory, device or pipe.
+  bool directory = false;  // A directory, or on Windows a link to one.
+  bool link = false;       // A symbolic link (on Windows: a reparse point).
+  // What stands at a name is reached under another name: wine shows a Unix
+  // link to a file as that file, and removing the name there removes the
+  // file it leads to. Never set on POSIX.
+  bool elsewhere = false;
+};
+
+// How reaching a path below a directory ended.
+enum class Reach {
+  kDone,     // Opened, made, asked or removed.
+  kTaken,    // Something stands at the name already (a file, a directory, a link).
+  kMissing,  // Nothing stands at the name, or a directory along the path is missing.
+  kOutside,  // A link along the path leads out of the directory, or the file
+             // was reached outside it.
+  kBlocked,  // Anything else: a file where a directory should be, a loop of
+             // links, no permission.
 };
 
 // How an output file is opened: for writing only, or for reading as well.
@@ -137,6 +159,10 @@ std::string LastErrorText();
 // failure LastErrorText is to explain.
 void ClearLastError();
 
+// Records "a directory stands there" as the calling thread's last system
+// error, for a refusal that the program makes itself on finding one.
+void SetLastErrorIsDirectory();
+
 // True when the program's console window was opened for this process alone
 // (Windows: a program started by a double-click, or with a file dropped on
 // it, from Explorer), so that it closes when the process ends; false when
@@ -169,6 +195,59 @@ bool StandardOutputIdentity(FileIdentity* identity);
 //   the process heap reuses freed blocks on its own.
 void PrepareProcess();
 
+// A directory held open, below which output paths are reached one at a time.
+// A relative path below it ("a/b/name", "/" and "\\" both separators, no "."
+// or ".." segment) is resolved at the moment of each call: a link along it
+// is followed only while it stays below the directory (an absolute link, or
+// one that climbs above the directory, is kOutside), and a link at its last
+// segment is never followed. On Linux the kernel resolves such a path with
+// the directory as its root (openat2 with RESOLVE_BENEATH); where it cannot,
+// the path is walked one segment at a time from the directory's handle. On
+// Windows each file reached is checked by the final path that the system
+// gives for it, against the directory's own.
+class Directory {
+ public:
+  Directory() = default;
+  ~Directory();
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // Opens the directory |path| (empty: the current directory), following
+  // links: it is the folder the user named. False when it is no directory.
+  bool Open(const std::string& path);
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+
+  // Makes every missing directory along |relative| below this one,
+  // outermost first. kDone when each was made or found taken (by a
+  // directory, or by anything else, which a file created below it then
+  // meets); else how the way there was barred.
+  Reach MakeBeneath(std::string_view relative) const;
+
+  // What stands at |relative| below this one, a link at its last segment
+  // not followed: kDone with |*status| filled, kMissing when nothing is
+  // there (or a directory along the path is missing), kOutside, kBlocked.
+  Reach StatusBeneath(std::string_view relative, FileStatus* status) const;
+
+  // Removes the file or link at |relative| below this one (a link itself,
+  // never what it leads to; never a directory, nor a name that stands
+  // elsewhere). kDone when it was removed.
+  Reach RemoveBeneath(std::string_view relative) const;
+
+ private:
+  friend class File;
+  static constexpr intptr_t kNoHandle = -1;
+  intptr_t handle_ = kNoHandle;
+  std::string path_;  // Win32: the directory's full path and its final path.
+  std::string real_;
+};
+
+// Tests only: |in_kernel| false makes the POSIX backend walk every path
+// below a Directory one segment at a time, as it does where the kernel
+// cannot resolve it; true (the start) lets the kernel where it can. Windows
+// has one way only.
+void ResolveBeneathInKernel(bool in_kernel);
+
 // One open binary file. The handle is opaque so that this header needs no
 // system header; only the backend knows what it holds.
 class File {
@@ -193,27 +272,32 @@ class File {
   // directories. Links at |path| are followed.
   bool Create(const std::string& path);
 
-  // Opens |path| with |access|, creating an empty file when the name is
-  // free, without truncating a file that is there. A symbolic link at |path|
-  // (on Windows: any reparse point) is never followed: the open fails then
-  // and sets |*at_link|, which is false after every other outcome. Links in
-  // the directories along |path| are followed. Other processes may read and
-  // write the file meanwhile. Makes no directories. |*created| is true when
-  // this call made the file: a new, empty regular file with one name, which
-  // needs no further look (the name is tried as new first, so that the usual
-  // output file costs one open).
-  bool OpenForOutput(const std::string& path, OutputAccess access, bool* at_link, bool* created);
-
   // Creates |path| as a new, empty file with |access|. Fails when anything
   // stands at that name already, a dangling link included: nothing at the
   // name is followed or replaced.
   bool CreateNew(const std::string& path, OutputAccess access);
 
+  // Creates |relative| below |folder| (see Directory) as a new, empty
+  // regular file with |access|: kDone with the file open, kTaken when
+  // anything stands at the name (nothing there is followed or changed),
+  // kMissing when a directory along it is missing, else kOutside or
+  // kBlocked. Makes no directories. Other processes may read and write the
+  // file meanwhile.
+  Reach CreateBeneath(const Directory& folder, std::string_view relative, OutputAccess access);
+
+  // Opens the existing regular file |name| in |folder| for reading, as
+  // OpenForReading does, the name taken as it stands: a backslash in it
+  // separates nothing, so the file opened is the directory entry |name| of
+  // |folder| or none.
+  bool OpenEntryForReading(const Directory& folder, const std::string& name);
+
+  // Creates |path| for writing only, as Create does, except that a pipe or
+  // device at |path| is opened for writing without waiting: a pipe with no
+  // reader fails at once. For files the user names, such as the names output.
+  bool CreateForStream(const std::string& path);
+
   // What the open file is. False when the system cannot tell.
   bool Status(FileStatus* status);
-
-  // Cuts the open file to 0 bytes and moves the position to its start.
-  bool Truncate();
 
   bool IsOpen() const { return handle_ != kNoHandle; }
 
@@ -243,50 +327,11 @@ class File {
   bool Close();
 
  private:
-  friend class FileView;
+  // Keeps |handle|, just opened for reading, when it is a file to read.
+  bool TakeForReading(intptr_t handle);
+
   static constexpr intptr_t kNoHandle = -1;
   intptr_t handle_ = kNoHandle;
-};
-
-// A private view of the start of an open regular file, mapped into memory
-// instead of read: the pages of the system's file cache are used as they
-// are, without copying them or filling fresh ones. A write to the view
-// changes the view alone (each page written is copied then), never the
-// file. The view outlives the file's handle. As with any mapping, the file
-// must not be cut shorter by another process while the view is in use.
-class FileView {
- public:
-  FileView() = default;
-  ~FileView() { Unmap(); }
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-  FileView(FileView&& other) noexcept { Swap(other); }
-  FileView& operator=(FileView&& other) noexcept {
-    if (this != &other) {
-      Unmap();
-      Swap(other);
-    }
-    return *this;
-  }
-
-  // Maps the first |size| bytes of |file|, which holds at least that many;
-  // |size| is not 0. False, the view left empty, when the system does not
-  // map it (a pipe, too little address space); the caller reads the file
-  // instead.
-  bool Map(const File& file, size_t size);
-
-  uint8_t* data() const { return static_cast<uint8_t*>(address_); }
-  size_t size() const { return size_; }
-
- private:
-  void Swap(FileView& other) {
-    std::swap(address_, other.address_);
-    std::swap(size_, other.size_);
-  }
-  void Unmap();
-
-  void* address_ = nullptr;
-  size_t size_ = 0;
 };
 
 }  // namespace platform

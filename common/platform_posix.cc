@@ -2,18 +2,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/path_text.h"
@@ -27,6 +31,7 @@ const bool kColonIsDriveSeparator = false;
 const bool kFileNamesIgnoreCase = false;
 const std::string_view kLineEnd = "\n";
 const size_t kMaxPathLength = PATH_MAX - 1;
+const bool kOpenFilesRemovable = true;
 const bool kDeviceNamesReserved = false;
 
 namespace {
@@ -70,7 +75,150 @@ int OutputFlags(OutputAccess access) {
          O_NONBLOCK;
 }
 
+
+// Whether the kernel resolves paths beneath a directory itself (openat2,
+// Linux 5.6); cleared for good when it answers that it has no such call.
+std::atomic<bool> g_beneath_in_kernel{true};
+
+// The links that one path may pass through, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+int OpenBeneathInKernel(int base, const std::string& relative, int flags, mode_t mode) {
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags);
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (int tries = 0; tries < 8; ++tries) {
+    long fd = ::syscall(SYS_openat2, base, relative.c_str(), &how, sizeof(how));
+    if (fd >= 0) return static_cast<int>(fd);
+    // EAGAIN: a rename raced the resolution; it is safe to ask again.
+    if (errno != EAGAIN && errno != EINTR) break;
+  }
+  // ENOSYS: a kernel before 5.6; EPERM: a sandbox that refuses calls it
+  // does not know. Walking by segment gives the same answers either way.
+  if (errno == ENOSYS || errno == EPERM) g_beneath_in_kernel = false;
+  return -1;
+}
+
+Reach ReachOf(int error) {
+  switch (error) {
+    case EEXIST: return Reach::kTaken;
+    case ENOENT: return Reach::kMissing;
+    case EXDEV: return Reach::kOutside;
+    default: return Reach::kBlocked;
+  }
+}
+
+// The segments of |relative|, split at any of |separators|, empty ones
+// dropped. A name's segments split at "/" and "\\"; a link's target, which
+// the system wrote, at "/" alone.
+std::deque<std::string> Segments(std::string_view relative, const char* separators = "/\\") {
+  std::deque<std::string> segments;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (end > start) segments.emplace_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return segments;
+}
+
+// Opens the directory |relative| below |base| one segment at a time, each
+// opened from the handle of the one before it without following a link; a
+// link met is read and its target walked in its place, so that a link is
+// followed only while it stays below |base|. Makes missing directories
+// when |make|. The handle, or -1 with |*reach| set.
+int WalkBeneath(int base, std::string_view relative, bool make, Reach* reach) {
+  std::vector<int> held;  // The directories walked into, below |base|.
+  auto top = [&] { return held.empty() ? base : held.back(); };
+  auto fail = [&](Reach why) {
+    for (int fd : held) ::close(fd);
+    *reach = why;
+    return -1;
+  };
+  std::deque<std::string> todo = Segments(relative);
+  int links = 0;
+  while (!todo.empty()) {
+    std::string segment = std::move(todo.front());
+    todo.pop_front();
+    if (segment == ".") continue;
+    if (segment == "..") {
+      if (held.empty()) return fail(Reach::kOutside);
+      ::close(held.back());
+      held.pop_back();
+      continue;
+    }
+    int fd = ::openat(top(), segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && make && ::mkdirat(top(), segment.c_str(), 0777) == 0) {
+      fd = ::openat(top(), segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd >= 0) {
+      held.push_back(fd);
+      continue;
+    }
+    int error = errno;
+    char target[PATH_MAX];
+    ssize_t n = ::readlinkat(top(), segment.c_str(), target, sizeof(target));
+    // No link: a file in the way, a loop, or a name taken by something that
+    // is no directory while it was to be made.
+    if (n < 0) return fail(ReachOf(error == ELOOP || error == EEXIST ? ENOTDIR : error));
+    if (++links > kMaxLinks || static_cast<size_t>(n) >= sizeof(target)) {
+      return fail(Reach::kBlocked);
+    }
+    if (target[0] == '/') return fail(Reach::kOutside);
+    std::deque<std::string> more = Segments(std::string_view(target, static_cast<size_t>(n)), "/");
+    todo.insert(todo.begin(), more.begin(), more.end());
+  }
+  if (held.empty()) {
+    int fd = ::fcntl(base, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) *reach = Reach::kBlocked;
+    return fd;
+  }
+  for (size_t i = 0; i + 1 < held.size(); ++i) ::close(held[i]);
+  *reach = Reach::kDone;
+  return held.back();
+}
+
+// Opens the directory |relative| below |base|; -1 with |*reach| set.
+int OpenDirectoryBeneath(int base, std::string_view relative, bool make, Reach* reach) {
+  if (g_beneath_in_kernel) {
+    int fd = OpenBeneathInKernel(base, relative.empty() ? "." : NativePath(std::string(relative)),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+      *reach = Reach::kDone;
+      return fd;
+    }
+    if (g_beneath_in_kernel && !(make && errno == ENOENT)) {
+      *reach = ReachOf(errno);
+      return -1;
+    }
+  }
+  return WalkBeneath(base, relative, make, reach);
+}
+
+// The last segment of |relative| and the directory before it.
+void SplitLast(std::string_view relative, std::string_view* directory, std::string* name) {
+  size_t cut = relative.find_last_of("/\\");
+  *directory = cut == std::string_view::npos ? std::string_view() : relative.substr(0, cut);
+  *name = std::string(cut == std::string_view::npos ? relative : relative.substr(cut + 1));
+}
+
+// Opens the directory that holds |relative| below |base|, and names its last
+// segment; -1 with |*reach| set.
+int OpenParentBeneath(int base, std::string_view relative, std::string* name, Reach* reach) {
+  std::string_view directory;
+  SplitLast(relative, &directory, name);
+  if (name->empty() || *name == "." || *name == "..") {
+    *reach = Reach::kBlocked;
+    return -1;
+  }
+  return OpenDirectoryBeneath(base, directory, false, reach);
+}
+
 }  // namespace
+
+void ResolveBeneathInKernel(bool in_kernel) { g_beneath_in_kernel = in_kernel; }
 
 bool FindFiles(const std::string& pattern, std::vector<std::string>* names) {
   std::string native = NativePath(pattern);
@@ -190,6 +338,15 @@ bool StandardOutputIdentity(FileIdentity* identity) {
 void ExitProcess(int code) { ::_exit(code); }
 
 void PrepareProcess() {
+  // A standard descriptor that was handed over closed would be the first
+  // that the run opens, and its lines would land in that file: each is
+  // opened on the null device instead, in order, so each gets its number.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != fd) ::close(null);
+    }
+  }
   // A closed pipe and a file-size limit then fail the write (EPIPE, EFBIG)
   // instead of killing the process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -211,7 +368,11 @@ bool File::OpenForReading(const std::string& path) {
   // Without O_NONBLOCK, opening a named pipe would wait for a writer and
   // hang the run. The flag changes nothing for regular files.
   int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  return fd >= 0 && TakeForReading(fd);
+}
+
+bool File::TakeForReading(intptr_t handle) {
+  int fd = static_cast<int>(handle);
   struct stat st;
   // Directories, pipes and sockets hold no file to read.
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
@@ -244,33 +405,57 @@ bool File::Create(const std::string& path) {
   return IsOpen();
 }
 
-bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link,
-                         bool* created) {
-  Close();
-  *at_link = false;
-  // With O_EXCL nothing at the name is followed; a taken name is opened below.
-  int fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT | O_EXCL, 0666);
-  *created = fd >= 0;
-  if (*created) {
-    handle_ = fd;
-    return true;
-  }
-  fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT, 0666);
-  if (fd < 0) {
-    // O_NOFOLLOW refuses a link at the name with ELOOP; check that it is
-    // one, as a loop among the directories gives ELOOP too.
-    *at_link = errno == ELOOP && IsLink(path);
-    return false;
-  }
-  handle_ = fd;
-  return true;
-}
-
 bool File::CreateNew(const std::string& path, OutputAccess access) {
   Close();
   // With O_EXCL nothing at the name is followed, a dangling link included.
   int fd = ::open(NativePath(path).c_str(), OutputFlags(access) | O_CREAT | O_EXCL, 0666);
   if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+Reach File::CreateBeneath(const Directory& folder, std::string_view relative,
+                          OutputAccess access) {
+  Close();
+  int base = static_cast<int>(folder.handle_);
+  // With O_EXCL nothing at the last segment is followed, a dangling link
+  // included; the kernel follows the links before it only beneath |base|.
+  int flags = OutputFlags(access) | O_CREAT | O_EXCL;
+  int fd = -1;
+  if (g_beneath_in_kernel) {
+    fd = OpenBeneathInKernel(base, NativePath(std::string(relative)), flags, 0666);
+    if (fd < 0 && g_beneath_in_kernel) return ReachOf(errno);
+  }
+  if (fd < 0) {
+    std::string name;
+    Reach reach = Reach::kDone;
+    int parent = OpenParentBeneath(base, relative, &name, &reach);
+    if (parent < 0) return reach;
+    fd = ::openat(parent, name.c_str(), flags, 0666);
+    int error = errno;
+    ::close(parent);
+    if (fd < 0) return ReachOf(error);
+  }
+  handle_ = fd;
+  return Reach::kDone;
+}
+
+bool File::OpenEntryForReading(const Directory& folder, const std::string& name) {
+  Close();
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+  int fd = ::openat(static_cast<int>(folder.handle_), name.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  return fd >= 0 && TakeForReading(fd);
+}
+
+bool File::CreateForStream(const std::string& path) {
+  Close();
+  // O_NONBLOCK: a pipe without a reader fails with ENXIO instead of waiting
+  // for one. Once open, writes wait as usual.
+  int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
+                  0666);
+  if (fd < 0) return false;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle_ = fd;
   return true;
 }
@@ -282,10 +467,9 @@ bool File::Status(FileStatus* status) {
   status->size = static_cast<uint64_t>(st.st_size);
   status->links = static_cast<uint32_t>(st.st_nlink);
   status->regular = S_ISREG(st.st_mode);
+  status->directory = S_ISDIR(st.st_mode);
   return true;
 }
-
-bool File::Truncate() { return ::ftruncate(static_cast<int>(handle_), 0) == 0 && Seek(0); }
 
 bool File::Read(void* out, size_t size, size_t* done) {
   char* p = static_cast<char*>(out);
@@ -339,35 +523,87 @@ bool File::Close() {
   return result == 0;
 }
 
-bool FileView::Map(const File& file, size_t size) {
-  Unmap();
-  if (file.handle_ == File::kNoHandle || size == 0) return false;
-  // Mapped for reading with its pages filled in at once (where the system
-  // can), then made writable: a page is copied only when it is written.
-  int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-  flags |= MAP_POPULATE;
-#endif
-  void* address = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(file.handle_), 0);
-  if (address == MAP_FAILED) return false;
-  if (::mprotect(address, size, PROT_READ | PROT_WRITE) != 0) {
-    ::munmap(address, size);
-    return false;
-  }
-  address_ = address;
-  size_ = size;
+Directory::~Directory() {
+  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+}
+
+bool Directory::Open(const std::string& path) {
+  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
+  std::string native = path.empty() ? "." : NativePath(path);
+  int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  handle_ = fd;
   return true;
 }
 
-void FileView::Unmap() {
-  if (address_ != nullptr) ::munmap(address_, size_);
-  address_ = nullptr;
-  size_ = 0;
+Reach Directory::MakeBeneath(std::string_view relative) const {
+  int base = static_cast<int>(handle_);
+  Reach reach = Reach::kDone;
+  if (!g_beneath_in_kernel) {
+    int fd = WalkBeneath(base, relative, true, &reach);
+    if (fd >= 0) ::close(fd);
+    return reach;
+  }
+  // The directory is made in its parent, which is made first when it is
+  // missing too: a new directory costs the open of its parent and the
+  // mkdirat, however deep it lies.
+  std::string_view parent;
+  std::string name;
+  SplitLast(relative, &parent, &name);
+  if (name.empty()) return parent.empty() ? Reach::kDone : MakeBeneath(parent);
+  int fd = parent.empty() ? base : OpenDirectoryBeneath(base, parent, false, &reach);
+  if (fd < 0 && reach == Reach::kMissing) {
+    reach = MakeBeneath(parent);
+    if (reach != Reach::kDone) return reach;
+    fd = OpenDirectoryBeneath(base, parent, false, &reach);
+  }
+  if (fd < 0) return reach;
+  // A name that is taken already is left to the open below it to judge.
+  int made = ::mkdirat(fd, name.c_str(), 0777);
+  int error = errno;
+  if (fd != base) ::close(fd);
+  return made == 0 || error == EEXIST ? Reach::kDone : ReachOf(error);
+}
+
+Reach Directory::StatusBeneath(std::string_view relative, FileStatus* status) const {
+  std::string name;
+  Reach reach = Reach::kDone;
+  int parent = OpenParentBeneath(static_cast<int>(handle_), relative, &name, &reach);
+  if (parent < 0) return reach;
+  struct stat st;
+  int result = ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+  int error = errno;
+  ::close(parent);
+  if (result != 0) return ReachOf(error);
+  *status = FileStatus();
+  status->identity = IdentityOf(st);
+  status->size = static_cast<uint64_t>(st.st_size);
+  status->links = static_cast<uint32_t>(st.st_nlink);
+  status->regular = S_ISREG(st.st_mode);
+  status->directory = S_ISDIR(st.st_mode);
+  status->link = S_ISLNK(st.st_mode);
+  return Reach::kDone;
+}
+
+Reach Directory::RemoveBeneath(std::string_view relative) const {
+  std::string name;
+  Reach reach = Reach::kDone;
+  int parent = OpenParentBeneath(static_cast<int>(handle_), relative, &name, &reach);
+  if (parent < 0) return reach;
+  // unlinkat without AT_REMOVEDIR never removes a directory and never
+  // follows a link.
+  int result = ::unlinkat(parent, name.c_str(), 0);
+  int error = errno;
+  ::close(parent);
+  return result == 0 ? Reach::kDone : ReachOf(error);
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
 
 void ClearLastError() { errno = 0; }
+
+void SetLastErrorIsDirectory() { errno = EISDIR; }
 
 std::string LastErrorText() {
   if (errno == 0) return std::string();

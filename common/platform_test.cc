@@ -154,46 +154,13 @@ TEST_F(PlatformTest, ReadAtWantsEveryByte) {
   }
 }
 
-// A view shows the file's bytes, outlives the handle, keeps writes to
-// itself and moves whole; nothing is mapped for an empty size or no file.
-TEST_F(PlatformTest, FileViewSharesReadsAndKeepsWritesToItself) {
-  const std::string content = std::string(70000, 'x') + "tail";
-  WriteFile("data.bin", content);
-  platform::FileView view;
-  {
-    platform::File file;
-    ASSERT_TRUE(file.OpenForReading(Path("data.bin")));
-    EXPECT_FALSE(view.Map(file, 0));
-    ASSERT_TRUE(view.Map(file, content.size()));
-  }
-  ASSERT_EQ(view.size(), content.size());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.data()), view.size()), content);
-  view.data()[0] = 'W';
-  view.data()[content.size() - 1] = 'L';
-  platform::FileView moved = std::move(view);
-  EXPECT_EQ(view.data(), nullptr);
-  EXPECT_EQ(view.size(), 0u);
-  EXPECT_EQ(moved.data()[0], 'W');
-  EXPECT_EQ(moved.data()[content.size() - 1], 'L');
-  EXPECT_EQ(ReadFile("data.bin"), content);
-  platform::File closed;
-  EXPECT_FALSE(moved.Map(closed, 4));
-  EXPECT_EQ(moved.data(), nullptr);
-}
-
-// Create opens for reading and writing; OpenForOutput with kWriteOnly, then
-// Truncate, for writing only.
+// Create opens for reading and writing; CreateForStream for writing only.
 TEST_F(PlatformTest, CreateReplacesAnExistingFile) {
   for (bool write_only : {false, true}) {
-    SCOPED_TRACE(write_only ? "OpenForOutput, write only" : "Create");
+    SCOPED_TRACE(write_only ? "CreateForStream" : "Create");
     WriteFile("out.bin", "a much longer earlier content");
     platform::File file;
-    bool at_link = false;
-    bool created = false;
-    ASSERT_TRUE(write_only ? file.OpenForOutput(Path("out.bin"), platform::OutputAccess::kWriteOnly,
-                                                &at_link, &created) &&
-                                 file.Truncate()
-                           : file.Create(Path("out.bin")));
+    ASSERT_TRUE(write_only ? file.CreateForStream(Path("out.bin")) : file.Create(Path("out.bin")));
     uint64_t size = 1;
     ASSERT_TRUE(file.Size(&size));
     EXPECT_EQ(size, 0u);
@@ -320,65 +287,90 @@ TEST_F(PlatformTest, DataFileHasNoVersionRecord) {
     if (staged) GTEST_SKIP() << "cannot make a link here: " << staged.message(); \
   } while (0)
 
-TEST_F(PlatformTest, OpenForOutputCreatesOrKeepsWithoutTruncating) {
+TEST_F(PlatformTest, CreateBeneathMakesOnlyNewFiles) {
   WriteFile("old.bin", "old content");
+  fs::create_directory(dir_ / "sub");
+  platform::Directory folder;
+  ASSERT_TRUE(folder.Open(dir_.string()));
   platform::File file;
-  bool at_link = true;
-  bool created = false;
-  ASSERT_TRUE(
-      file.OpenForOutput(Path("new.bin"), platform::OutputAccess::kReadWrite, &at_link, &created));
-  EXPECT_FALSE(at_link);
-  EXPECT_TRUE(created);
+  ASSERT_EQ(platform::Reach::kDone,
+            file.CreateBeneath(folder, "sub\\new.bin", platform::OutputAccess::kReadWrite));
   ASSERT_TRUE(file.Write("n", 1));
   ASSERT_TRUE(file.Close());
-  EXPECT_EQ(ReadFile("new.bin"), "n");
-
-  ASSERT_TRUE(
-      file.OpenForOutput(Path("old.bin"), platform::OutputAccess::kWriteOnly, &at_link, &created));
-  EXPECT_FALSE(created);
-  platform::FileStatus status;
-  ASSERT_TRUE(file.Status(&status));
-  EXPECT_EQ(status.size, 11u);
-  EXPECT_EQ(status.links, 1u);
-  EXPECT_TRUE(status.regular);
-  ASSERT_TRUE(file.Truncate());
-  ASSERT_TRUE(file.Write("cut", 3));
-  ASSERT_TRUE(file.Close());
-  EXPECT_EQ(ReadFile("old.bin"), "cut");
-
-  fs::create_directory(dir_ / "sub");
-  EXPECT_FALSE(
-      file.OpenForOutput(Path("sub"), platform::OutputAccess::kReadWrite, &at_link, &created));
-  EXPECT_FALSE(at_link);
-  EXPECT_FALSE(created);
-  EXPECT_FALSE(file.OpenForOutput(Path("missing/x"), platform::OutputAccess::kReadWrite, &at_link,
-                                  &created));
-  EXPECT_FALSE(created);
+  EXPECT_EQ(ReadFile("sub/new.bin"), "n");
+  struct Case {
+    const char* name;
+    platform::Reach reach;
+  } cases[] = {{"old.bin", platform::Reach::kTaken},
+               {"sub", platform::Reach::kTaken},
+               {"missing/x", platform::Reach::kMissing}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.reach, file.CreateBeneath(folder, c.name, platform::OutputAccess::kWriteOnly))
+        << c.name;
+    EXPECT_FALSE(file.IsOpen()) << c.name;
+  }
+  EXPECT_EQ(ReadFile("old.bin"), "old content");
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_EQ(platform::Reach::kDone, folder.MakeBeneath("missing/deeper"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "missing/deeper"));
+  EXPECT_EQ(platform::Reach::kBlocked, folder.MakeBeneath("old.bin/x"));
 }
 
-TEST_F(PlatformTest, OpenForOutputNeverFollowsALinkAtTheName) {
+TEST_F(PlatformTest, StatusAndRemoveBeneathTakeTheNameItself) {
+  WriteFile("target.bin", "target");
+  fs::create_directory(dir_ / "dir");
+  platform::Directory folder;
+  ASSERT_TRUE(folder.Open(dir_.string()));
+  platform::FileStatus status;
+  ASSERT_EQ(platform::Reach::kDone, folder.StatusBeneath("target.bin", &status));
+  EXPECT_TRUE(status.regular);
+  EXPECT_FALSE(status.directory);
+  EXPECT_EQ(status.size, 6u);
+  ASSERT_EQ(platform::Reach::kDone, folder.StatusBeneath("dir", &status));
+  EXPECT_TRUE(status.directory);
+  EXPECT_EQ(platform::Reach::kMissing, folder.StatusBeneath("gone.bin", &status));
+  EXPECT_NE(platform::Reach::kDone, folder.RemoveBeneath("dir"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "dir"));
+  STAGE_LINK(fs::create_symlink(dir_ / "target.bin", dir_ / "link.bin", staged));
+  ASSERT_EQ(platform::Reach::kDone, folder.StatusBeneath("link.bin", &status));
+  EXPECT_FALSE(status.regular);
+  EXPECT_EQ(platform::Reach::kDone, folder.RemoveBeneath("link.bin"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link.bin")));
+  EXPECT_EQ(ReadFile("target.bin"), "target");
+  EXPECT_EQ(platform::Reach::kDone, folder.RemoveBeneath("target.bin"));
+  EXPECT_FALSE(fs::exists(dir_ / "target.bin"));
+}
+
+TEST_F(PlatformTest, CreateBeneathNeverFollowsALinkAtTheName) {
   WriteFile("target.bin", "target");
   STAGE_LINK(fs::create_symlink(dir_ / "target.bin", dir_ / "link.bin", staged));
   STAGE_LINK(fs::create_symlink(dir_ / "gone.bin", dir_ / "dangling.bin", staged));
+  platform::Directory folder;
+  ASSERT_TRUE(folder.Open(dir_.string()));
   platform::File file;
-  bool at_link = false;
-  bool created = true;
-  EXPECT_FALSE(
-      file.OpenForOutput(Path("link.bin"), platform::OutputAccess::kReadWrite, &at_link, &created));
-  EXPECT_TRUE(at_link);
-  EXPECT_FALSE(created);
-  at_link = false;
-  created = true;
-  EXPECT_FALSE(file.OpenForOutput(Path("dangling.bin"), platform::OutputAccess::kReadWrite,
-                                  &at_link, &created));
-  EXPECT_TRUE(at_link);
-  EXPECT_FALSE(created);
+  for (const char* name : {"link.bin", "dangling.bin"}) {
+    EXPECT_EQ(platform::Reach::kTaken,
+              file.CreateBeneath(folder, name, platform::OutputAccess::kReadWrite))
+        << name;
+  }
   EXPECT_FALSE(fs::exists(dir_ / "gone.bin"));
   EXPECT_EQ(ReadFile("target.bin"), "target");
   EXPECT_TRUE(platform::IsLink(Path("link.bin")));
   EXPECT_TRUE(platform::IsLink(Path("dangling.bin")));
-  EXPECT_FALSE(platform::IsLink(Path("target.bin")));
+}
+
+TEST_F(PlatformTest, OpenEntryForReadingTakesTheNameAsItStands) {
+  fs::create_directory(dir_ / "in");
+  WriteFile("up.bin", "outside");
+  platform::Directory folder;
+  ASSERT_TRUE(folder.Open(Path("in")));
+  platform::File file;
+  EXPECT_FALSE(file.OpenEntryForReading(folder, "..\\up.bin"));
+  WriteFile("in/here.bin", "inside");
+  ASSERT_TRUE(file.OpenEntryForReading(folder, "here.bin"));
+  char back[6] = {};
+  ASSERT_TRUE(file.ReadAt(0, back, sizeof(back)));
+  EXPECT_EQ(std::string(back, sizeof(back)), "inside");
 }
 
 TEST_F(PlatformTest, CreateNewTakesOnlyAFreeName) {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,7 @@ const bool kColonIsDriveSeparator = true;
 const bool kFileNamesIgnoreCase = true;
 const std::string_view kLineEnd = "\r\n";
 const size_t kMaxPathLength = MAX_PATH - 1;
+const bool kOpenFilesRemovable = false;
 const bool kDeviceNamesReserved = true;
 
 namespace {
@@ -59,7 +59,7 @@ bool WriteStandard(DWORD which, const void* data, size_t size) {
 }
 
 // Calls |fill|(size, buffer), which returns the length written or, when the
-// buffer is too small, the size needed with its NUL; the text on success,
+// buffer is too small, the size needed; the text on success,
 // empty when the call fails.
 template <typename Fill>
 std::string GrowingText(Fill fill) {
@@ -71,7 +71,10 @@ std::string GrowingText(Fill fill) {
       text.resize(n);
       return text;
     }
-    text.resize(n);
+    // One more than asked for: some calls (wine's GetFinalPathNameByHandleA)
+    // give the size needed without its NUL, and would be asked again and
+    // again with a buffer one too small.
+    text.resize(n + 1);
   }
 }
 
@@ -146,51 +149,59 @@ std::string FinalPath(HANDLE handle) {
   }));
 }
 
-// RealPath of |directory|, the directory of an output file, kept for the
-// thread's later files there: an extraction writes thousands of files into
-// a few hundred directories, and a run takes its output directories, once
-// looked at, to stay as they are (see DirectoryCache). Should one change all
-// the same, a file reached through it shows a final path elsewhere and is
-// refused. A directory whose real path is not known is asked again.
-std::string DirectoryRealPath(const std::string& directory) {
-  thread_local std::unordered_map<std::string, std::string> known;
-  // Kept by full path, which holds whatever the current directory is.
-  std::string full = FullPathName(directory);
-  if (full.empty()) return RealPath(directory);
-  auto found = known.find(full);
-  if (found != known.end()) return found->second;
-  std::string real = RealPath(directory);
-  if (!real.empty()) known.emplace(std::move(full), real);
-  return real;
+// True when the final path |real| is |root| or lies below it.
+bool IsWithin(const std::string& real, const std::string& root) {
+  if (real.size() < root.size() || ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE,
+                                                    real.data(), static_cast<int>(root.size()),
+                                                    root.data(), static_cast<int>(root.size())) !=
+                                       CSTR_EQUAL) {
+    return false;
+  }
+  return real.size() == root.size() || root.back() == '\\' || real[root.size()] == '\\';
 }
 
-// True when the file open in |handle| is not the one that |path| names
-// itself. A reparse point sets |*at_link|: the system removes such a link
-// as itself. A file reached otherwise (wine follows a Unix symbolic link
-// without showing a reparse point, and removing the name there removes the
-// target) shows only as a final path outside the directory of |path|, and
-// is left alone.
-bool LeadsElsewhere(HANDLE handle, const std::string& path, bool* at_link) {
-  // The attributes alone: GetFileInformationByHandle would also ask for the
-  // volume, a further query per file; Status asks for it after this.
-  FILE_BASIC_INFO info;
-  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof(info))) return true;
-  if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    *at_link = true;
-    return true;
+Reach ReachOfError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Reach::kTaken;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return Reach::kMissing;
+    default:
+      return Reach::kBlocked;
   }
-  size_t cut = path.find_last_of("\\/:");
-  std::string directory = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+}
+
+// |relative| below the directory whose full path is |base|.
+std::string Below(const std::string& base, std::string_view relative) {
+  std::string path = base;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path.push_back('\\');
+  path.append(relative);
+  return path;
+}
+
+// The name that |path| ends in, as Windows stores it: trailing dots and
+// spaces dropped.
+std::string StoredName(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
   std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  // Windows drops trailing dots and spaces from a name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  std::string expected = DirectoryRealPath(directory);
-  if (expected.empty()) return true;
-  if (expected.back() != '\\') expected.push_back('\\');
-  return ::lstrcmpiA(FinalPath(handle).c_str(), (expected + name).c_str()) != 0;
+  return name;
+}
+
+// Marks the file open in |handle| (opened with DELETE access) for deletion
+// when it closes.
+bool DeleteByHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof(disposition)) != 0;
 }
 
 }  // namespace
+
+void ResolveBeneathInKernel(bool) {}
 
 bool FindFiles(const std::string& pattern, std::vector<std::string>* names) {
   WIN32_FIND_DATAA data;
@@ -314,8 +325,19 @@ bool StandardOutputIdentity(FileIdentity* identity) {
   return true;
 }
 
-// Nothing to set up: see platform.h.
-void PrepareProcess() {}
+void PrepareProcess() {
+  // A standard handle that was handed over closed is given the NUL device,
+  // so that no file of the run is taken for it.
+  const DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD which : kStandard) {
+    HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    HANDLE null = ::CreateFileA("NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    if (null != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null);
+  }
+}
 
 void ExitProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 
@@ -345,47 +367,6 @@ bool File::Create(const std::string& path) {
   return true;
 }
 
-bool File::OpenForOutput(const std::string& path, OutputAccess access, bool* at_link,
-                         bool* created) {
-  Close();
-  *at_link = false;
-  *created = false;
-  // CREATE_NEW follows nothing at the name, a dangling link included; it
-  // fails for any name that is taken. A device answers any disposition, so
-  // only a file on disk counts as made.
-  HANDLE handle = OpenOutputHandle(path, access, CREATE_NEW);
-  if (handle != INVALID_HANDLE_VALUE) {
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-      ::CloseHandle(handle);
-      ::SetLastError(0);  // Refused here, not by the system.
-      return false;
-    }
-    handle_ = reinterpret_cast<intptr_t>(handle);
-    *created = true;
-    return true;
-  }
-  // A taken name is opened without creating: a name that leads nowhere must
-  // not make a file where a link points.
-  handle = OpenOutputHandle(path, access, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-    handle = OpenOutputHandle(path, access, CREATE_NEW);
-  } else if (handle != INVALID_HANDLE_VALUE && LeadsElsewhere(handle, path, at_link)) {
-    ::CloseHandle(handle);
-    ::SetLastError(0);  // Refused here, not by the system.
-    return false;
-  }
-  if (handle == INVALID_HANDLE_VALUE) {
-    // A directory link at the name cannot be opened as a file. The
-    // system's reason is kept for the caller.
-    DWORD error = ::GetLastError();
-    *at_link = IsLink(path);
-    ::SetLastError(error);
-    return false;
-  }
-  handle_ = reinterpret_cast<intptr_t>(handle);
-  return true;
-}
-
 bool File::CreateNew(const std::string& path, OutputAccess access) {
   Close();
   HANDLE handle = OpenOutputHandle(path, access, CREATE_NEW);
@@ -403,10 +384,62 @@ bool File::Status(FileStatus* status) {
   status->regular =
       ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK &&
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  status->directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return true;
 }
 
-bool File::Truncate() { return Seek(0) && ::SetEndOfFile(AsHandle(handle_)) != 0; }
+Reach File::CreateBeneath(const Directory& folder, std::string_view relative,
+                          OutputAccess access) {
+  Close();
+  std::string path = Below(folder.path_, relative);
+  // CREATE_NEW follows nothing at the name, a dangling link included. DELETE
+  // access lets a file made outside be taken away again.
+  HANDLE handle = ::CreateFileA(path.c_str(), OutputAccessRights(access) | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    // A directory at the name refuses the creation as access denied.
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(path)) return Reach::kTaken;
+    return ReachOfError(error);
+  }
+  // A device answers any name; only a file on disk counts as made. Where the
+  // new file landed is told by its final path, before anything is written:
+  // a directory along the path that was swapped for a link leads elsewhere.
+  bool on_disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  if (!on_disk || !IsWithin(FinalPath(handle), folder.real_)) {
+    if (on_disk) DeleteByHandle(handle);
+    ::CloseHandle(handle);
+    return on_disk ? Reach::kOutside : Reach::kBlocked;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return Reach::kDone;
+}
+
+bool File::OpenEntryForReading(const Directory& folder, const std::string& name) {
+  // No Windows file name holds a separator: such a name is no entry.
+  Close();
+  if (name.find_first_of("\\/") != std::string::npos) return false;
+  return OpenForReading(Below(folder.path_, name));
+}
+
+bool File::CreateForStream(const std::string& path) {
+  Close();
+  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // A named pipe of the system has its server, the reader, once it is open.
+  // A pipe that is none (wine opens a Unix FIFO as one, reader or not)
+  // cannot tell, and with no reader the writes would wait for ever.
+  DWORD flags = 0;
+  if (::GetFileType(handle) == FILE_TYPE_PIPE &&
+      !::GetNamedPipeInfo(handle, &flags, nullptr, nullptr, nullptr)) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
 
 bool File::Read(void* out, size_t size, size_t* done) {
   char* p = static_cast<char*>(out);
@@ -471,26 +504,116 @@ bool File::Close() {
   return closed != 0;
 }
 
-bool FileView::Map(const File& file, size_t size) {
-  Unmap();
-  if (file.handle_ == File::kNoHandle || size == 0) return false;
-  // A copy-on-write mapping: a page written is copied, the file is not
-  // changed. The view keeps the mapping object alive on its own.
-  HANDLE mapping =
-      ::CreateFileMappingW(AsHandle(file.handle_), nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
-  if (mapping == nullptr) return false;
-  void* address = ::MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, size);
-  ::CloseHandle(mapping);
-  if (address == nullptr) return false;
-  address_ = address;
-  size_ = size;
+Directory::~Directory() {
+  if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+}
+
+bool Directory::Open(const std::string& path) {
+  if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+  handle_ = kNoHandle;
+  path_ = FullPathName(path.empty() ? "." : path);
+  if (path_.empty()) return false;
+  // Held without FILE_SHARE_DELETE, so that the folder cannot be renamed or
+  // removed while the run writes into it.
+  HANDLE handle = ::CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  real_ = FinalPath(handle);
+  if (real_.empty() || !::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
   return true;
 }
 
-void FileView::Unmap() {
-  if (address_ != nullptr) ::UnmapViewOfFile(address_);
-  address_ = nullptr;
-  size_ = 0;
+Reach Directory::MakeBeneath(std::string_view relative) const {
+  // Each directory along the path is made, then checked by its final path,
+  // outermost first: one that leads out is never made into.
+  for (size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
+    if (i == 0 || relative[i - 1] == '/' || relative[i - 1] == '\\') continue;
+    std::string path = Below(path_, relative.substr(0, i));
+    ::CreateDirectoryA(path.c_str(), nullptr);
+    HANDLE handle = OpenForQuery(path);
+    if (handle == INVALID_HANDLE_VALUE) return ReachOfError(::GetLastError());
+    std::string real = FinalPath(handle);
+    ::CloseHandle(handle);
+    if (!IsWithin(real, real_)) return Reach::kOutside;
+    if (!IsDirectory(path)) return Reach::kBlocked;
+  }
+  return Reach::kDone;
+}
+
+namespace {
+
+// Opens what stands at |path| itself (a link is not followed) for |access|,
+// and tells whether it lies below |root|: the directory it stands in must,
+// and what is reached must be the name itself, not a file elsewhere that
+// wine reaches through a Unix link.
+HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD access,
+                     Reach* reach, FileStatus* status) {
+  HANDLE handle = ::CreateFileA(path.c_str(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  size_t cut = path.find_last_of("\\/");
+  if (handle == INVALID_HANDLE_VALUE) {
+    *reach = ReachOfError(::GetLastError());
+    // Nothing at the name, but the directory it would stand in may lead out.
+    std::string parent_real = RealPath(path.substr(0, cut + 1));
+    if (!parent_real.empty() && !IsWithin(parent_real, root)) *reach = Reach::kOutside;
+    return handle;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    ::CloseHandle(handle);
+    *reach = Reach::kBlocked;
+    return INVALID_HANDLE_VALUE;
+  }
+  *status = FileStatus();
+  status->identity = IdentityOf(info);
+  status->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  status->links = info.nNumberOfLinks;
+  status->directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  status->link = link;
+  status->regular = !link && !status->directory && ::GetFileType(handle) == FILE_TYPE_DISK;
+  std::string parent_real = RealPath(path.substr(0, cut + 1));
+  if (parent_real.empty() || !IsWithin(parent_real, root)) {
+    ::CloseHandle(handle);
+    *reach = Reach::kOutside;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!link) {
+    status->elsewhere =
+        ::lstrcmpiA(FinalPath(handle).c_str(), Below(parent_real, StoredName(path)).c_str()) != 0;
+  }
+  *reach = Reach::kDone;
+  return handle;
+}
+
+}  // namespace
+
+Reach Directory::StatusBeneath(std::string_view relative, FileStatus* status) const {
+  Reach reach = Reach::kDone;
+  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, 0, &reach, status);
+  if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  return reach;
+}
+
+Reach Directory::RemoveBeneath(std::string_view relative) const {
+  Reach reach = Reach::kDone;
+  FileStatus status;
+  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, DELETE, &reach, &status);
+  if (handle == INVALID_HANDLE_VALUE) return reach;
+  // A directory link is left standing: under wine, removing it removes the
+  // directory it leads to.
+  bool removed = !status.directory && !status.elsewhere && DeleteByHandle(handle);
+  ::CloseHandle(handle);
+  return removed ? Reach::kDone : Reach::kBlocked;
 }
 
 bool StandardErrorIsTerminal() {
@@ -501,6 +624,9 @@ bool StandardErrorIsTerminal() {
 }
 
 void ClearLastError() { ::SetLastError(0); }
+
+// What the system itself answers for a directory opened as a file.
+void SetLastErrorIsDirectory() { ::SetLastError(ERROR_ACCESS_DENIED); }
 
 std::string LastErrorText() {
   DWORD error = ::GetLastError();

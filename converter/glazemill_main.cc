@@ -41,8 +41,7 @@ void Run(const TParamRec& params) {
   run.KeepExisting = params.KeepExisting;
   run.Written = &written;
   run.WholeDataLimit = ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable));
-  DirectoryCache directories;
-  if (!run.OutputRoot.empty() && !MakeOutputFolder(run.OutputRoot, &directories)) {
+  if (!run.OutputRoot.empty() && !ConfinedFolder(run.OutputRoot).MakeFolder()) {
     WriteFailureLine("error: cannot make output folder " + ConsoleName(run.OutputRoot));
     return;
   }

@@ -97,7 +97,7 @@ struct TEntrySource {
 
 // What the calling thread alone touches while it outputs the entries.
 struct TEntryOutput {
-  DirectoryCache* directories;
+  ConfinedFolder* directories;
   NamesOutput* names;            // Null unless names are generated.
   GraphicsLocations* locations;  // Null unless names are generated.
   // What the entries must not be written over: the run's own files and the
@@ -224,27 +224,29 @@ std::string OpenFailureReason(const std::string& path,
   return reason;
 }
 
-// Writes the file at |path|; prints the entry's failure line. True when the
-// file was created, whether or not the write went through. A file made anew
-// gets its held data written behind; any other name waits until every write
-// handed over is done, as it may be one of their files.
-bool WriteOutput(const TEntrySource& archive, TEntryOutput* output, const TDirEntry& entry,
-                 TLoadedEntry* loaded, const std::string& path) {
+// Creates the file of the entry named |name|. A name that nothing stands at
+// is made at once; any other waits until every write handed over is done,
+// as it may be one of their files.
+ConfinedFolder::Outcome CreateOutput(const TEntrySource& archive, TEntryOutput* output,
+                                     std::string_view name, platform::File* out) {
+  ConfinedFolder* folder = output->directories;
+  ConfinedFolder::Outcome made = folder->CreateNew(out, name);
+  if (made != ConfinedFolder::Outcome::kFailed) return made;
+  output->behind->Drain();
+  platform::ClearLastError();
+  return folder->Create(out, name, archive.settings.KeepExisting, output->keep);
+}
+
+// Writes the entry's bytes into |out|, just made at |path|; prints
+// "    write error" when they do not all arrive (or "    read error" when the
+// archive fails a streamed entry midway). Held data are written behind.
+void WriteOutput(const TEntrySource& archive, TEntryOutput* output, const TDirEntry& entry,
+                 TLoadedEntry* loaded, std::unique_ptr<platform::File> out,
+                 const std::string& path) {
   WriteBehind* behind = output->behind;
-  auto out = std::make_unique<platform::File>();
-  bool made_new = CreateNewForWriting(out.get(), path, output->directories);
-  if (made_new && !loaded->streamed) {
+  if (!loaded->streamed) {
     behind->Write(std::move(out), std::move(loaded->data), path);
-    return true;
-  }
-  if (!made_new) {
-    behind->Drain();
-    platform::ClearLastError();
-    if (!CreateForWriting(out.get(), path, output->directories, output->keep)) {
-      behind->Line("    error opening output file", /*failure=*/true);
-      SayFailureReason(kNotWrittenCause, path, OpenFailureReason(path, output->keep));
-      return false;
-    }
+    return;
   }
   platform::ClearLastError();
   TStreamStatus written = WriteData(archive, entry, *loaded, out.get());
@@ -261,9 +263,8 @@ bool WriteOutput(const TEntrySource& archive, TEntryOutput* output, const TDirEn
     behind->Line("    write error", /*failure=*/true);
     SayFailureReason(kNotWrittenCause, path, reason);
   } else {
-    TallyWritten(loaded->streamed ? StreamedSize(entry, *loaded) : loaded->data.size());
+    TallyWritten(StreamedSize(entry, *loaded));
   }
-  return true;
 }
 
 // Harvests the file just written as |name| below the run's output root.
@@ -320,17 +321,26 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
     behind->Line("    error opening output file", /*failure=*/true);
     return;
   }
-  std::string path = JoinPath(settings.OutputRoot, loaded->name());
-  // Where the path leads depends on the directories made before, so it is
-  // asked here, in order.
-  if (loaded->status == Status::kUnsafeName || !output->directories->Confines(path)) {
+  if (loaded->status == Status::kUnsafeName) {
     behind->Line(kUnsafeOutputNameLine, /*failure=*/true);
     return;
   }
+  // Where the name leads and what stands there depend on the entries
+  // before, so they are asked here, in order, as the file is created; only
+  // an entry with bytes to write gets a file, the others are looked at.
+  using Outcome = ConfinedFolder::Outcome;
   bool extract = settings.Action == TEntryAction::kExtract;
-  // Whether a file stands at the path depends on the entries before, so it
-  // is asked here, in order; what the load read ahead is then dropped.
-  if (extract && settings.KeepExisting && platform::IsFileAt(path)) {
+  auto out = std::make_unique<platform::File>();
+  Outcome outcome =
+      extract && loaded->status != Status::kReadError
+          ? CreateOutput(archive, output, loaded->name(), out.get())
+          : output->directories->Look(loaded->name(), extract && settings.KeepExisting);
+  if (outcome == Outcome::kOutside) {
+    behind->Line(kUnsafeOutputNameLine, /*failure=*/true);
+    return;
+  }
+  // What the load read ahead for a kept name is dropped.
+  if (outcome == Outcome::kKept) {
     behind->Line("    file exists, kept");
     return;
   }
@@ -342,12 +352,18 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
     behind->Line("    decompression error", /*failure=*/true);
   }
   if (!extract) return;
-  // A location file that this entry replaces must be read again.
-  if (output->locations != nullptr) output->locations->Forget(path);
-  // A harvest has no writers, as it reads back what was written.
-  if (WriteOutput(archive, output, entry, loaded, path)) {
-    Harvest(std::string(loaded->name()), settings.OutputRoot, output);
+  if (outcome != Outcome::kCreated) {
+    behind->Line("    error opening output file", /*failure=*/true);
+    SayFailureReason(kNotWrittenCause, JoinPath(settings.OutputRoot, loaded->name()),
+                     OpenFailureReason(JoinPath(settings.OutputRoot, loaded->name()), output->keep));
+    return;
   }
+  // A location file that this entry replaces must be read again.
+  std::string path = JoinPath(settings.OutputRoot, loaded->name());
+  if (output->locations != nullptr) output->locations->Forget(path);
+  WriteOutput(archive, output, entry, loaded, std::move(out), path);
+  // A harvest has no writers, as it reads back what was written.
+  Harvest(std::string(loaded->name()), settings.OutputRoot, output);
 }
 
 }  // namespace

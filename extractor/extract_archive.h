@@ -61,7 +61,7 @@ TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest, 
 // settings that loaders read, and what only the calling thread touches.
 struct TExtractionRun : TExtractionSettings {
   NamesOutput* Output = nullptr;           // Null unless names are generated.
-  DirectoryCache* Directories = nullptr;   // The run's own; never null.
+  ConfinedFolder* Directories = nullptr;   // The run's own, at OutputRoot; never null.
   GraphicsLocations* Locations = nullptr;  // The run's own; null when nothing is harvested.
   // The name files and the names output file: no entry is written over
   // them, whatever name leads there.

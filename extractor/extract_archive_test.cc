@@ -47,7 +47,7 @@ Entry Stored(uint32_t hash, const std::string& data) {
 std::string Extract(const std::string& names_text, bool skip_unknown) {
   TNameList names;
   names.Parse(names_text);
-  DirectoryCache directories;
+  ConfinedFolder directories;
   TExtractionRun run;
   run.SkipUnknown = skip_unknown;
   run.Names = &names;

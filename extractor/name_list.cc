@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <random>
 #include <utility>
 
@@ -77,21 +78,6 @@ void DropCarriageReturns(char* line, size_t* length) {
   *length = kept;
 }
 
-// Parses the one name file open in |file|, of |status|, into |list| from a
-// view of it, which spares copying a large file into memory. False, having
-// read nothing, when the file is no regular file, is empty, holds UTF-16
-// (which is converted into a text of its own) or cannot be mapped: the
-// caller then reads it.
-bool ParseMapped(const platform::File& file, const platform::FileStatus& status, TNameList* list) {
-  if (!status.regular || status.size == 0 || status.size > SIZE_MAX) return false;
-  platform::FileView view;
-  if (!view.Map(file, static_cast<size_t>(status.size))) return false;
-  if (StartsWithUtf16Mark(view.data(), view.size())) return false;
-  size_t skip = Utf8MarkLength(view.data(), view.size());
-  list->Parse(std::move(view), skip);
-  return true;
-}
-
 // Fills |out| with the entries of the lines from |p| to |end|, which ends
 // at a line end or at the end of the text, with offsets from |base|.
 void ParseLines(char* p, char* end, const char* base, TNameList::Entry* out) {
@@ -107,6 +93,37 @@ void ParseLines(char* p, char* end, const char* base, TNameList::Entry* out) {
   }
 }
 
+// Reads the name file open in |file|, a regular file of |status|, whole
+// into |bytes|: in parts read side by side on up to |threads| threads, as
+// the pages of a large new buffer cost more to fill than to parse. A file
+// cut shorter meanwhile fails a part and is read again in one piece, as
+// far as it goes; a file that grew is read on to its end. False when a
+// read fails.
+bool ReadNameFile(platform::File* file, const platform::FileStatus& status, unsigned threads,
+                  TBuffer* bytes) {
+  if (!status.regular || status.size > SIZE_MAX / 2) return ReadWholeFile(file, bytes);
+  size_t size = static_cast<size_t>(status.size);
+  size_t parts = std::min<size_t>(threads, size / TNameList::kMinPartBytes);
+  if (parts < 2) return ReadWholeFile(file, bytes);
+  if (!bytes->ResizeDiscarding(size)) Fatal("out of memory");
+  std::vector<char> read(parts, 0);
+  RunEach(parts, static_cast<unsigned>(parts), [&](size_t k) {
+    size_t begin = size / parts * k;
+    size_t end = k + 1 == parts ? size : size / parts * (k + 1);
+    read[k] = file->ReadAt(begin, bytes->data() + begin, end - begin);
+  });
+  bool whole = std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
+  TBuffer rest;
+  if (!file->Seek(whole ? size : 0) || !ReadWholeFile(file, &rest)) return false;
+  if (!whole) {
+    bytes->Swap(rest);
+  } else if (rest.size() > 0) {
+    if (!bytes->Resize(size + rest.size())) Fatal("out of memory");
+    std::memcpy(bytes->data() + size, rest.data(), rest.size());
+  }
+  return true;
+}
+
 }  // namespace
 
 void TNameList::Parse(std::string_view text) {
@@ -117,15 +134,8 @@ void TNameList::Parse(std::string_view text) {
 }
 
 void TNameList::Parse(TBuffer text) {
-  view_ = platform::FileView();
   text_ = std::move(text);
   ParseText(reinterpret_cast<char*>(text_.data()), text_.size());
-}
-
-void TNameList::Parse(platform::FileView view, size_t skip) {
-  text_.Release();
-  view_ = std::move(view);
-  ParseText(reinterpret_cast<char*>(view_.data()) + skip, view_.size() - skip);
 }
 
 void TNameList::SetThreads(unsigned threads, size_t min_part_bytes) {
@@ -243,9 +253,12 @@ bool LoadNameList(const std::vector<std::string>& paths, std::unique_ptr<TNameLi
     platform::FileStatus status;
     bool known = file.Status(&status);
     if (identities != nullptr && known) identities->push_back(status.identity);
-    if (paths.size() == 1 && known && ParseMapped(file, status, list->get())) return true;
+    // Read into memory, not mapped: a file that another process cuts
+    // shorter while it is mapped ends the run with a bus error, while a
+    // read of it ends where it ends.
     TBuffer bytes;
-    if (!ReadWholeFile(&file, &bytes)) Fatal("error reading the name file");
+    bool read = known ? ReadNameFile(&file, status, threads, &bytes) : ReadWholeFile(&file, &bytes);
+    if (!read) Fatal("error reading the name file");
     file.Close();
     DecodeNameFileText(&bytes);
     if (text.size() == 0) {

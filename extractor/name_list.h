@@ -24,9 +24,6 @@ class TNameList {
   // text. Empty lines are entries like any other. The list keeps |text|.
   void Parse(TBuffer text);
   void Parse(std::string_view text);
-  // The same for a view of a name file whose text begins |skip| bytes in,
-  // after a byte order mark. The list keeps |view|.
-  void Parse(platform::FileView view, size_t skip);
 
   // Lets the parsing use up to |threads| threads, the calling one included,
   // each for a part of the text of at least |min_part_bytes|. The list is
@@ -57,10 +54,9 @@ class TNameList {
   void ParseText(char* begin, size_t size);
   void BuildIndex();
 
-  // All path names live in the one text they were read or mapped in,
-  // compacted in place where lone CRs were dropped; base_ is its start.
+  // All path names live in the one text they were read in, compacted in
+  // place where lone CRs were dropped; base_ is its start.
   TBuffer text_;
-  platform::FileView view_;
   const char* base_ = nullptr;
   unsigned threads_ = 1;
   size_t min_part_bytes_ = kMinPartBytes;

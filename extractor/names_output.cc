@@ -99,14 +99,21 @@ bool NamesOutput::Create(const std::string& path, std::span<const platform::File
   to_console_ = path.empty();
   if (to_console_) return true;
   platform::FileIdentity existing;
-  if (platform::PathIdentity(path, &existing) &&
-      std::find(keep.begin(), keep.end(), existing) != keep.end()) {
-    return false;
+  platform::FileIdentity standard_output;
+  if (platform::PathIdentity(path, &existing)) {
+    if (std::find(keep.begin(), keep.end(), existing) != keep.end()) return false;
+    // Opened anew, standard output would be written from its start again,
+    // over the lines: it is written through, as with an empty path.
+    if (platform::StandardOutputIdentity(&standard_output) && standard_output == existing) {
+      to_console_ = true;
+      return true;
+    }
   }
   // Unlike the file of an entry, made without directories and through a
   // link at its name: the user named it, a missing directory is an error to
-  // report, and the name may be a device such as /dev/stdout.
-  return file_.Create(path);
+  // report, and the name may be a device or a pipe (which must have a
+  // reader: the run would wait for one for ever).
+  return file_.CreateForStream(path);
 }
 
 bool NamesOutput::Identity(platform::FileIdentity* identity) {

@@ -30,9 +30,11 @@ class NamesOutput {
   ~NamesOutput();
 
   // Creates |path|, replacing an existing file; a link at |path| is
-  // followed. False when it cannot be created, or when it leads to one of
-  // |keep| (the run's name files, by identity), which is then left
-  // untouched; the caller reports it.
+  // followed. False when it cannot be created, when it is a pipe that no
+  // process reads, or when it leads to one of |keep| (the run's name files
+  // and archives, by identity), which is then left untouched; the caller
+  // reports it. A |path| that leads to standard output (by identity) is
+  // written through standard output, as an empty one is.
   bool Create(const std::string& path, std::span<const platform::FileIdentity> keep = {});
 
   // Stores the identity of the open names output file; false when the

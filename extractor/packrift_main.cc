@@ -49,9 +49,9 @@ const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 void Run(const TParamRec& params) {
   SetQuietConsole(params.Quiet);
   // Rooted where the run writes, which is what its output is confined to.
-  DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
+  ConfinedFolder directories(params.OutputDirectory);
   if (ActionOf(params) == TEntryAction::kExtract && !params.OutputDirectory.empty() &&
-      !MakeOutputFolder(params.OutputDirectory, &directories)) {
+      !directories.MakeFolder()) {
     WriteFailureLine("error: cannot make output folder " + ConsoleName(params.OutputDirectory));
     return;
   }
@@ -60,8 +60,13 @@ void Run(const TParamRec& params) {
   unsigned threads = ThreadCount(kThreadCountVariable);
   if (params.UseNames && !LoadNameList(params.NameFiles, &names, &run.OwnFiles, threads)) return;
   NamesOutput output;
-  // Refused before anything is written when it is one of the name files.
-  if (params.GenerateNames && !output.Create(params.AdditionalNameFile, run.OwnFiles)) {
+  // Refused before anything is written when it is one of the name files or
+  // one of the archives to be read.
+  std::vector<platform::FileIdentity> inputs = run.OwnFiles;
+  if (params.GenerateNames && !params.AdditionalNameFile.empty()) {
+    MatchIdentities(params.Files, &inputs);
+  }
+  if (params.GenerateNames && !output.Create(params.AdditionalNameFile, inputs)) {
     WriteFailureLine("error writing to " + params.AdditionalNameFile);
     return;
   }

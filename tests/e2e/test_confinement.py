@@ -18,8 +18,8 @@ from typing import Optional
 
 import pytest
 
-from fixtures import (OPEN_ERROR, UNSAFE, Entry, fallback_name, name_file_bytes, printed, progress,
-                      vt7a)
+from fixtures import (KEPT, OPEN_ERROR, UNSAFE, Entry, fallback_name, name_file_bytes, printed,
+                      progress, reason, vt7a)
 from tex_fixtures import pixels, swapped, tex, tga
 
 DUMP_ERROR = b"  error dumping TGA"
@@ -244,6 +244,28 @@ ROWS = [
         Outcome([], {"work/alias.vt7a": b"new", "work/after.txt": b"after"}),
         wine=Outcome([OPEN_ERROR], {"work/after.txt": b"after"}),
         wine_stderr=own_file("alias.vt7a")),
+    # --- Names ending in "/." name the file before it ---
+    Row("name ending in /. with a link at it",
+        {"outside/x": V, "work/d": Link("../outside/x")},
+        [Entry(b"new", name="d/.")],
+        Outcome([], {"work/d": b"new"}),
+        wine=Outcome([OPEN_ERROR])),
+    Row("name ending in /. kept",
+        {"work/d": KEEP},
+        [Entry(b"new", name="d/."), Entry(b"after", name="after.txt")],
+        Outcome([KEPT], {"work/after.txt": b"after"}),
+        extra_args=("/keep",)),
+    # --- A link to a file inside, where a directory of the path should be ---
+    Row("link to a file on the path",
+        {"work/t.txt": KEEP, "work/f": Link("t.txt")},
+        [Entry(b"x", name="f/x.bin"), Entry(b"after", name="after.txt")],
+        Outcome([OPEN_ERROR], {"work/after.txt": b"after"}),
+        stderr=reason("Packrift", "f/x.bin", "not a directory")),
+    Row("link to a file on the path, tested",
+        {"work/t.txt": KEEP, "work/f": Link("t.txt")},
+        [Entry(b"x", name="f/x.bin")],
+        Outcome([]),
+        extra_args=("/test",)),
     # --- Windows device names ---
     Row("device names",
         {},
@@ -288,7 +310,7 @@ def test_what_stands_in_the_folder(packrift, tmp_path, row):
     outcome = row.wine if packrift.is_windows and row.wine is not None else row.outcome
 
     result = packrift.run(["x.vt7a", "/names=n.txt", *row.extra_args], cwd=work)
-    failed = any(failure is not None for failure in outcome.failures)
+    failed = any(failure not in (None, KEPT) for failure in outcome.failures)
     stderr = row.wine_stderr if packrift.is_windows and row.wine_stderr is not None else row.stderr
     assert (result.code, result.stderr) == (1 if failed else 0, stderr)
     assert result.stdout == printed(*expected_lines(row, outcome))

@@ -5,8 +5,8 @@ import os
 
 import pytest
 
-from fixtures import (DIRECTORY, NOT_AN_ARCHIVE, Case, Entry, fallback_name, no_matches, printed,
-                      progress, read_tree, run_case, vsa, vt7a)
+from fixtures import (DIRECTORY, NOT_AN_ARCHIVE, UNSAFE, Case, Entry, fallback_name, no_matches,
+                      printed, progress, read_tree, run_case, vsa, vt7a)
 
 ENTRY = Entry(b"payload", hash=0xDEADBEEF)
 ARCHIVE = vt7a([ENTRY])
@@ -72,9 +72,16 @@ WALK_CASES = [
          {**A_FILES, **extracted("B.vt7a")[1], **extracted("_.vt7a")[1]}, only="posix"),
     Case("case-sensitive matching", ["*.VT7A"], printed(no_matches("*.VT7A")),
          {"x.vt7a": ARCHIVE}, only="posix"),
-    # A backslash in a file's own name is a separator once the path is opened.
+    # A backslash in a file's own name separates nothing when it is opened:
+    # the walk opens the entry it matched, never a/b.vt7a or ../up.vt7a.
+    # (Written under its fallback name, the backslash does separate.)
     Case("backslash inside a file name", ["*.vt7a"],
-         printed(b"a\\b.vt7a", b"  not accessible"), {"a\\b.vt7a": ARCHIVE}, only="posix"),
+         printed(b"a\\b.vt7a", *extracted("a\\b.vt7a")[0]),
+         {"a\\b.vt7a": ARCHIVE, "a/b.vt7a": b"not an archive"},
+         {"a/b.vt7a_DEADBEEF.dat": ENTRY.data}, only="posix"),
+    Case("backslash climbing out of the pattern's folder", ["in/*.vt7a"],
+         printed(b"in/..\\up.vt7a", progress(ENTRY, b"..\\up.vt7a_DEADBEEF.dat"), UNSAFE),
+         {"in/..\\up.vt7a": ARCHIVE, "up.vt7a": b"not an archive"}, only="posix"),
 ]
 
 

@@ -282,7 +282,7 @@ void Run(const std::string& archive_path, const std::string& names_path, uint8_t
   if (flags & kGenerateNames) {
     FUZZ_CHECK(output.Create(sandbox.names_output()), "no names output file");
   }
-  DirectoryCache directories;
+  ConfinedFolder directories;
   TExtractionRun run;
   run.SkipUnknown = (flags & kSkipUnknown) != 0;
   run.Names = names.get();
