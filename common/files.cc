@@ -54,7 +54,10 @@ Outcome ClearName(const platform::Directory& folder, std::string_view relative,
   }
   if (keep_existing) return Outcome::kKept;
   // A device or a pipe at the name is no file of the folder's to replace.
-  if (!(status.regular || status.link) || status.elsewhere || std::find(own.begin(), own.end(), status.identity) != own.end()) {
+  if (!(status.regular || status.link) || status.elsewhere ||
+      std::find(own.begin(), own.end(), status.identity) != own.end()) {
+    // The run's own refusal: no system error stands behind it.
+    platform::ClearLastError();
     return Outcome::kFailed;
   }
   reach = folder.RemoveBeneath(relative);
@@ -71,6 +74,8 @@ Outcome CreateReplacing(const platform::Directory& folder, std::string_view rela
   for (int tries = 0; tries < kReplaceTries; ++tries) {
     platform::Reach reach = create();
     if (reach != platform::Reach::kTaken) return OutcomeOf(reach);
+    // Out of tries, the name's being taken is the reason that stands.
+    if (tries + 1 == kReplaceTries) break;
     Outcome cleared = ClearName(folder, relative, keep_existing, own);
     if (cleared != Outcome::kCreated) return cleared;
   }

@@ -410,6 +410,7 @@ Reach File::CreateBeneath(const Directory& folder, std::string_view relative,
   if (!on_disk || !IsWithin(FinalPath(handle), folder.real_)) {
     if (on_disk) DeleteByHandle(handle);
     ::CloseHandle(handle);
+    ::SetLastError(0);  // Refused here, not by the system.
     return on_disk ? Reach::kOutside : Reach::kBlocked;
   }
   handle_ = reinterpret_cast<intptr_t>(handle);
@@ -541,8 +542,15 @@ Reach Directory::MakeBeneath(std::string_view relative) const {
     if (handle == INVALID_HANDLE_VALUE) return ReachOfError(::GetLastError());
     std::string real = FinalPath(handle);
     ::CloseHandle(handle);
-    if (!IsWithin(real, real_)) return Reach::kOutside;
-    if (!IsDirectory(path)) return Reach::kBlocked;
+    if (!IsWithin(real, real_)) {
+      ::SetLastError(0);  // Refused here, not by the system.
+      return Reach::kOutside;
+    }
+    if (!IsDirectory(path)) {
+      // What the system says of a path through a file.
+      ::SetLastError(ERROR_PATH_NOT_FOUND);
+      return Reach::kBlocked;
+    }
   }
   return Reach::kDone;
 }

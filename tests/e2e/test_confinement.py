@@ -150,7 +150,7 @@ ROWS = [
         {"outside/d/keep": KEEP, "work/victim": Link("../outside/d")},
         [Entry(b"new", name="victim")],
         Outcome([], {"work/victim": b"new"}),
-        wine=Outcome([OPEN_ERROR]), wine_stderr=printed("Packrift: victim: File exists")),
+        wine=Outcome([OPEN_ERROR]), wine_stderr=reason("Packrift", "victim", "is a directory")),
     Row("hard link at entry name",
         {"outside/mine.txt": KEEP, "work/out.txt": Hard("outside/mine.txt")},
         [Entry(b"new", name="out.txt")],
