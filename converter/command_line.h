@@ -12,16 +12,23 @@
 namespace glazemill {
 
 // The converter's parameters, filled once by ParseCommandLine: the patterns
-// of the TEX files and the options both programs take, and no others.
-struct TParamRec : CommonParams {};
+// and folders of the inputs, the options both programs take and the
+// converter's own.
+struct TParamRec : CommonParams {
+  bool WritePNG = false;  // "/png": PNG images instead of TGA.
+  bool ToTEX = false;     // "/totex": TGA and PNG images back into TEX.
+  bool StoreTEX = false;  // "/store": TEX pixels stored, not packed.
+};
 
 // Fills |params| from |args| (the arguments without the program's name) and
-// returns the run flags. "/info", "/keep", "/outdir=" and the help words (see
-// IsHelpWord) are matched after ASCII lower-casing; every other argument
-// except an empty one, other switches included, is a pattern. A help word
-// asks for the help and nothing else but the banner. Usage errors: "/keep"
-// or "/outdir=" without a pattern, "/outdir=" twice or with no path. With no
-// arguments the result is kUsageFlag alone and |params| is left as it was.
+// returns the run flags. "/info", "/keep", "/outdir=", "/png", "/totex",
+// "/store" and the help words (see IsHelpWord) are matched after ASCII
+// lower-casing; every other argument except an empty one, other switches
+// included, is a pattern or a folder. A help word asks for the help and
+// nothing else but the banner. Usage errors: "/keep", "/outdir=", "/png",
+// "/totex" or "/store" without a pattern, "/outdir=" twice or with no path,
+// "/png" with "/totex", "/store" without "/totex". With no arguments the
+// result is kUsageFlag alone and |params| is left as it was.
 unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params);
 
 extern const char kUsageLine[];

@@ -1,10 +1,11 @@
 // glazemill_main.cc: Glazemill, which converts TEX textures into TGA images.
 //
 // The run: parse the command line; print the banner, then the usage line (and
-// the help), as the flags ask; walk the patterns, converting every TEX file
-// that matches into a TGA file in the output directory. Files are read,
-// inflated and swapped on worker threads ahead of the one being written;
-// lines and TGA files come out in the walk's order. The exit code is 0 when
+// the help), as the flags ask; walk the patterns and folders, converting
+// every TEX file into a TGA or PNG image in the output directory, or with
+// "/totex" every image into a TEX file. Files are read and converted on
+// worker threads ahead of the one being written; lines and files come out in
+// the walk's order. The exit code is 0 when
 // every file was converted, 1 when a failure line was printed, 2 after a
 // usage error or a fatal end.
 #include <string>
@@ -18,7 +19,6 @@
 #include "common/thread_count.h"
 #include "converter/command_line.h"
 #include "converter/convert_walk.h"
-#include "converter/tex_format.h"
 
 namespace glazemill {
 namespace {
@@ -26,22 +26,28 @@ namespace {
 // The environment variable that sets the number of threads.
 const char kThreadCountVariable[] = "GLAZEMILL_THREADS";
 
-// Makes the output directory, when one is given, and walks the patterns in
+TOutputFormat FormatOf(const TParamRec& params) {
+  if (params.ToTEX) return TOutputFormat::kTEX;
+  return params.WritePNG ? TOutputFormat::kPNG : TOutputFormat::kTGA;
+}
+
+// Makes the output directory, when one is given, and walks the arguments in
 // order. A directory that cannot be made shows as a failure to write each
-// TGA file.
+// output file.
 void Run(const TParamRec& params) {
   std::unordered_set<std::string> written;
+  DirectoryCache directories(JoinPath(params.OutputDirectory, ""));
   TConversionRun run;
   run.OutputRoot = params.OutputDirectory;
+  run.Format = FormatOf(params);
   run.KeepExisting = params.KeepExisting;
+  run.StoreTEX = params.StoreTEX;
   run.Written = &written;
-  if (!run.OutputRoot.empty()) {
-    DirectoryCache directories;
-    directories.MakeDirectories(JoinPath(run.OutputRoot, ""));
-  }
+  run.Directories = &directories;
+  if (!run.OutputRoot.empty()) directories.MakeDirectories(JoinPath(run.OutputRoot, ""));
   unsigned workers = ThreadCount(kThreadCountVariable) - 1;
-  for (const std::string& pattern : params.Files) {
-    ConvertPattern(pattern, run, workers);
+  for (const std::string& argument : params.Files) {
+    ConvertArgument(argument, run, workers);
   }
 }
 

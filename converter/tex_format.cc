@@ -11,9 +11,9 @@
 #include "common/file_pieces.h"
 #include "common/inflate.h"
 #include "common/inflate_stream.h"
-#include "common/path_text.h"
 #include "common/platform.h"
-#include "common/text.h"
+#include "common/files.h"
+#include "converter/png_write.h"
 #include "converter/save_tga.h"
 
 namespace glazemill {
@@ -26,8 +26,7 @@ const char kColorDepthWarning[] = "  warning: possibly unsupported color depth";
 const char kReadErrorLine[] = "  read error";
 const char kDecompressionErrorLine[] = "  decompression error";
 const char kDumpErrorLine[] = "  error dumping TGA";
-const char kAlreadyWrittenLine[] = "  output file already written by this run, not overwritten";
-const char kKeptLine[] = "  file exists, kept";
+const char kPNGErrorLine[] = "  error dumping PNG";
 
 // The size warning (indented by one space only) and the depth warning.
 // The expected size is computed in 32 bits, wrapping as the header field does.
@@ -119,6 +118,32 @@ bool SaveStreamed(platform::File* file, const std::string& output, const TTEXHea
   return writer.Finish() && streamed;
 }
 
+// The PNG file of the held pixels, padded with zero bytes to the header's
+// dimensions. The pixels are given up once the file is made.
+bool MakePNG(const TTEXHeader& header, TTEXData* data) {
+  if (header.Width < 1 || header.Height < 1) return false;
+  uint64_t area = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height) * 4;
+  if (area > WholeDataLimit()) return false;
+  size_t held = data->pixels.size();
+  if (held < area) {
+    if (!data->pixels.Resize(static_cast<size_t>(area))) return false;
+    std::memset(data->pixels.data() + held, 0, static_cast<size_t>(area) - held);
+  }
+  bool made = EncodePNG(data->pixels.data(), header.Width, header.Height, &data->png);
+  data->pixels.Release();
+  return made;
+}
+
+// Writes the PNG file made by MakePNG, replacing a file at |path| as
+// WriteTGA does.
+bool WritePNG(const std::string& path, const TBuffer& png) {
+  if (path.size() > kMaxTGANameLength) return false;
+  platform::File file;
+  if (!OpenOutputFile(&file, path, platform::OutputAccess::kWriteOnly, {})) return false;
+  bool written = file.Write(png.data(), png.size());
+  return file.Close() && written;
+}
+
 }  // namespace
 
 bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
@@ -135,7 +160,8 @@ bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
   return std::memcmp(header->Magic, "RTEX", sizeof(header->Magic)) == 0;
 }
 
-void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data) {
+void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat format,
+                 TTEXData* data) {
   if (!FileHoldsData(file, header)) {
     data->read_failed = true;
     return;
@@ -143,50 +169,42 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, TTEXData* data)
   if (TooLargeToHold(header)) {
     data->streamed = true;
     CheckStreamedData(file, header, data);
+    data->png_failed = format == TOutputFormat::kPNG;
     return;
   }
   if (!ReadData(file, header, &data->pixels)) {
     data->read_failed = true;
     return;
   }
-  // The packed bytes go on as pixel data, so a TGA file is still made.
+  // The packed bytes go on as pixel data, so an image is still made.
   if (header.PackedSize != 0 &&
       !InflateInPlace(&data->pixels, static_cast<uint32_t>(header.DataSize)))
     data->inflate_failed = true;
-  SwapRedAndBlue(data->pixels.data(), data->pixels.size());
+  if (format == TOutputFormat::kPNG) {
+    data->png_failed = !MakePNG(header, data);
+  } else {
+    SwapRedAndBlue(data->pixels.data(), data->pixels.size());
+  }
 }
 
-void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
-             TTEXData* data, const TConversionRun& run) {
-  // The image goes into the output directory under the bare name. A name
-  // that holds a separator (a POSIX file may be called "..\\x.tex") would
-  // lead elsewhere, so it is refused.
-  std::string output = name + ".tga";
-  std::string key = platform::kFileNamesIgnoreCase ? AsciiLower(output) : output;
-  if (run.Written != nullptr && run.Written->count(key) != 0) {
-    WriteFailureLine(kAlreadyWrittenLine);
-    return;
-  }
-  std::string path = JoinPath(run.OutputRoot, output);
-  if (run.KeepExisting && DirectoryPart(output).empty() && platform::IsFileAt(path)) {
-    WriteLine(kKeptLine);
-    return;
-  }
+bool SaveTEX(platform::File* file, const std::string& path, const TTEXHeader& header,
+             TTEXData* data, TOutputFormat format) {
   PrintWarnings(header);
   if (data->read_failed) {
     WriteFailureLine(kReadErrorLine);
-    return;
+    return false;
   }
   if (data->inflate_failed) WriteFailureLine(kDecompressionErrorLine);
-  bool saved = DirectoryPart(output).empty() &&
-               (data->streamed ? SaveStreamed(file, path, header, *data)
-                               : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
-                                          data->pixels.size()));
-  if (!saved) {
-    WriteFailureLine(kDumpErrorLine);
-  } else if (run.Written != nullptr) {
-    run.Written->insert(std::move(key));
+  bool saved = false;
+  if (format == TOutputFormat::kPNG) {
+    saved = !data->png_failed && WritePNG(path, data->png);
+  } else {
+    saved = data->streamed ? SaveStreamed(file, path, header, *data)
+                           : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
+                                      data->pixels.size());
   }
+  if (!saved) WriteFailureLine(format == TOutputFormat::kPNG ? kPNGErrorLine : kDumpErrorLine);
+  return saved;
 }
 
 void SwapRedAndBlue(uint8_t* data, size_t size) {

@@ -236,7 +236,10 @@ def test_tga_as_an_image_reader_sees_it(glazemill, workdir):
 # The flag table: the arguments, the lines printed, the TGA files made and
 # the exit code. "a.tex" and "b.tex" both exist, so a refused run shows.
 HELP = [USAGE,
-        "  <TEXFiles>             the textures: one or more patterns, * and ? in the last part",
+        "  <TEXFiles>             the textures: patterns (* and ? in the last part) or folders",
+        "  /png                   write PNG images instead of TGA",
+        "  /totex                 turn TGA and PNG images back into TEX textures",
+        "  /store                 with /totex: store the pixels unpacked",
         "  /outdir=<Dir>          write the output files under Dir, made if missing",
         "  /keep                  leave an existing file at an output name as it is",
         "  /info                  print the version banner",
@@ -260,6 +263,12 @@ FLAG_CASES = [
     (["/outdir=out"], [USAGE], [], 2),
     (["/info", "a.tex", "/outdir="], [BANNER, USAGE], [], 2),
     (["a.tex", "/outdir=x", "/outdir=y"], [USAGE], [], 2),
+    (["a.tex", "/PNG"], ["a.tex"], ["a.tex.png"], 0),
+    (["/png"], [USAGE], [], 2),
+    (["/totex"], [USAGE], [], 2),
+    (["a.tex", "/store"], [USAGE], [], 2),
+    (["a.tex", "/png", "/totex"], [USAGE], [], 2),
+    (["a.tex", "/ToTex", "/Store"], ["a.tex", "  not a TGA or PNG image"], [], 1),
 ]
 
 
