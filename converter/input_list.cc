@@ -41,6 +41,13 @@ bool IsWithin(std::string_view real, std::string_view root) {
                   IsPathSeparator(real[root.size()]));
 }
 
+// A folder of the tree still to be walked, or a link to a folder outside
+// it, which is refused at its place among the folders.
+struct TPending {
+  std::string relative;
+  bool link_out = false;
+};
+
 // Walks the tree below |root|. Folders wait on a stack, so that a deep tree
 // costs no deep recursion; each folder's subfolders are pushed in reverse
 // so that they come off in byte order.
@@ -50,29 +57,34 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
                        ? '\\'
                        : '/';
   std::string real_root;
-  std::vector<std::string> pending{std::string()};  // Relative folders, "" the root.
+  std::vector<TPending> pending{TPending()};  // "" is the root.
   std::vector<platform::DirectoryEntry> entries;
   while (!pending.empty()) {
-    std::string folder = std::move(pending.back());
+    TPending folder = std::move(pending.back());
     pending.pop_back();
-    std::string folder_path = folder.empty() ? root : JoinPath(root, folder);
+    std::string folder_path = folder.relative.empty() ? root : JoinPath(root, folder.relative);
+    if (folder.link_out) {
+      inputs->push_back({TInput::kLinkOut, folder_path, std::string(), true, false});
+      continue;
+    }
     if (!platform::ListDirectory(folder_path, &entries)) {
       inputs->push_back({TInput::kUnreadable, folder_path, std::string(), true, false});
       continue;
     }
-    std::vector<std::string> subfolders;
+    std::vector<TPending> subfolders;
     for (const platform::DirectoryEntry& entry : entries) {
-      std::string relative = folder.empty() ? entry.name : folder + separator + entry.name;
+      std::string relative =
+          folder.relative.empty() ? entry.name : folder.relative + separator + entry.name;
       if (entry.kind == platform::EntryKind::kFile && IsTreeInput(entry.name, format)) {
         inputs->push_back({TInput::kFile, JoinPath(root, relative), OutputNameFor(relative, format),
                            true, false});
       } else if (entry.kind == platform::EntryKind::kDirectory) {
-        subfolders.push_back(relative);
+        subfolders.push_back({relative, false});
       } else if (entry.kind == platform::EntryKind::kDirectoryLink) {
-        std::string path = JoinPath(root, relative);
+        // A link that stays inside leads to a folder the walk meets anyway.
         if (real_root.empty()) real_root = platform::RealPath(root);
-        if (!IsWithin(platform::RealPath(path), real_root)) {
-          inputs->push_back({TInput::kLinkOut, path, std::string(), true, false});
+        if (!IsWithin(platform::RealPath(JoinPath(root, relative)), real_root)) {
+          subfolders.push_back({relative, true});
         }
       }
     }
