@@ -32,21 +32,41 @@ std::string LooseName(const std::string& name) {
   return loose;
 }
 
+// Whether two path characters are the same: separators are, whichever
+// they are, and letters without regard to case where the file system
+// ignores it.
+bool SameChar(char a, char b) {
+  if (IsPathSeparator(a) && IsPathSeparator(b)) return true;
+  if (!platform::kFileNamesIgnoreCase) return a == b;
+  return SameNameIgnoringCase(std::string_view(&a, 1), std::string_view(&b, 1));
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!SameChar(a[i], b[i])) return false;
+  }
+  return true;
+}
+
 // True when the real path |real| is |root| or lies below it.
 bool IsWithin(std::string_view real, std::string_view root) {
-  if (root.empty() || real.size() < root.size()) return false;
-  std::string_view head = real.substr(0, root.size());
-  bool same = platform::kFileNamesIgnoreCase ? SameNameIgnoringCase(head, root) : head == root;
-  return same && (real.size() == root.size() || IsPathSeparator(root.back()) ||
-                  IsPathSeparator(real[root.size()]));
+  if (root.empty() || real.size() < root.size() || !SameText(real.substr(0, root.size()), root)) {
+    return false;
+  }
+  return real.size() == root.size() || IsPathSeparator(root.back()) ||
+         IsPathSeparator(real[root.size()]);
 }
 
 // A folder of the tree still to be walked, or a link to a folder outside
 // it, which is refused at its place among the folders.
 struct TPending {
   std::string relative;
+  std::string real;  // Where the folder really lies.
   bool link_out = false;
 };
+
+bool SamePath(std::string_view a, std::string_view b) { return !a.empty() && SameText(a, b); }
 
 // Walks the tree below |root|. Folders wait on a stack, so that a deep tree
 // costs no deep recursion; each folder's subfolders are pushed in reverse
@@ -56,8 +76,8 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
   char separator = root.find('\\') != std::string::npos && root.find('/') == std::string::npos
                        ? '\\'
                        : '/';
-  std::string real_root;
-  std::vector<TPending> pending{TPending()};  // "" is the root.
+  std::string real_root = platform::RealPath(root);
+  std::vector<TPending> pending{TPending{std::string(), real_root, false}};  // "" is the root.
   std::vector<platform::DirectoryEntry> entries;
   while (!pending.empty()) {
     TPending folder = std::move(pending.back());
@@ -78,13 +98,19 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
       if (entry.kind == platform::EntryKind::kFile && IsTreeInput(entry.name, format)) {
         inputs->push_back({TInput::kFile, JoinPath(root, relative), OutputNameFor(relative, format),
                            true, false});
-      } else if (entry.kind == platform::EntryKind::kDirectory) {
-        subfolders.push_back({relative, false});
-      } else if (entry.kind == platform::EntryKind::kDirectoryLink) {
-        // A link that stays inside leads to a folder the walk meets anyway.
-        if (real_root.empty()) real_root = platform::RealPath(root);
-        if (!IsWithin(platform::RealPath(JoinPath(root, relative)), real_root)) {
-          subfolders.push_back({relative, true});
+      } else if (entry.kind == platform::EntryKind::kDirectory ||
+                 entry.kind == platform::EntryKind::kDirectoryLink) {
+        // Every folder is asked where it really lies, as wine shows a Unix
+        // link to a folder as a plain folder: one that lies elsewhere than
+        // its name says is a link. A link that stays inside leads to a
+        // folder the walk meets anyway; one that leads out is refused.
+        std::string real = platform::RealPath(JoinPath(root, relative));
+        bool link = entry.kind == platform::EntryKind::kDirectoryLink || folder.real.empty() ||
+                    !SamePath(real, JoinPath(folder.real, entry.name));
+        if (!IsWithin(real, real_root)) {
+          subfolders.push_back({relative, std::string(), true});
+        } else if (!link) {
+          subfolders.push_back({relative, std::move(real), false});
         }
       }
     }

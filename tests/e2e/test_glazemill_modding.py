@@ -131,13 +131,7 @@ def test_tree_to_png_and_back_with_the_separator_typed(glazemill, workdir):
         assert tex_content((workdir / "back" / rel).read_bytes())[1] == data
 
 
-@pytest.fixture
-def links(glazemill):
-    if glazemill.is_windows:
-        pytest.skip("wine shows a Unix link to a folder as the folder itself")
-
-
-def test_link_in_the_tree_that_leads_out_is_refused(glazemill, workdir, links):
+def test_link_in_the_tree_that_leads_out_is_refused(glazemill, workdir):
     (workdir / "elsewhere").mkdir()
     (workdir / "elsewhere" / "secret.tex").write_bytes(tex(pixels(1, 1), 1, 1))
     tree = workdir / "tree"
@@ -150,7 +144,7 @@ def test_link_in_the_tree_that_leads_out_is_refused(glazemill, workdir, links):
     assert files_in(workdir / "img") == ["inner/a.tex.tga"]
 
 
-def test_mirrored_output_through_a_link_that_leads_out_is_refused(glazemill, workdir, links):
+def test_mirrored_output_through_a_link_that_leads_out_is_refused(glazemill, workdir):
     make_tree(workdir / "graphics")
     (workdir / "img").mkdir()
     (workdir / "elsewhere").mkdir()
