@@ -13,6 +13,7 @@
 #include "common/inflate_stream.h"
 #include "common/platform.h"
 #include "common/files.h"
+#include "converter/png_stream.h"
 #include "converter/png_write.h"
 #include "converter/save_tga.h"
 
@@ -68,18 +69,21 @@ bool TooLargeToHold(const TTEXHeader& header) {
   return StoredLength(header) + inflated > WholeDataLimit();
 }
 
-// Turns every piece into TGA pixels on its way into the TGA file. Pieces
-// hold whole 4-byte groups, the last one apart, so the swap splits none.
-class SwappingSink : public TByteSink {
+// Hands every piece to an image writer (TGAWriter or PNGStreamWriter),
+// turned into TGA pixels first for a TGA. Pieces hold whole 4-byte groups,
+// the last one apart, so the swap splits none.
+template <typename Writer>
+class PixelSink : public TByteSink {
  public:
-  explicit SwappingSink(TGAWriter* writer) : writer_(writer) {}
+  PixelSink(Writer* writer, bool swap) : writer_(writer), swap_(swap) {}
   bool Write(uint8_t* data, size_t size) override {
-    SwapRedAndBlue(data, size);
+    if (swap_) SwapRedAndBlue(data, size);
     return writer_->AddPixels(data, size);
   }
 
  private:
-  TGAWriter* writer_;
+  Writer* writer_;
+  bool swap_;
 };
 
 // Streams the data of |file| into |sink|: inflated, or the stored bytes
@@ -105,11 +109,13 @@ void CheckStreamedData(platform::File* file, const TTEXHeader& header, TTEXData*
   data->inflate_failed = status == TStreamStatus::kBadStream;
 }
 
+// Writes the image of data too large to hold, read from |file| again.
+template <typename Writer>
 bool SaveStreamed(platform::File* file, const std::string& output, const TTEXHeader& header,
-                  const TTEXData& data) {
-  TGAWriter writer;
+                  const TTEXData& data, bool swap) {
+  Writer writer;
   if (!writer.Begin(output, header.Width, header.Height)) return false;
-  SwappingSink sink(&writer);
+  PixelSink<Writer> sink(&writer, swap);
   bool inflate = header.PackedSize != 0 && !data.inflate_failed;
   // Bytes beyond the pixel area would not be written, so they are not read.
   uint64_t area = static_cast<uint64_t>(static_cast<uint32_t>(header.Width)) *
@@ -119,11 +125,13 @@ bool SaveStreamed(platform::File* file, const std::string& output, const TTEXHea
 }
 
 // The PNG file of the held pixels, padded with zero bytes to the header's
-// dimensions. The pixels are given up once the file is made.
+// dimensions, which gives up the pixels; false, for no PNG, when a
+// dimension is below 1. An image too large to hold whole keeps its pixels,
+// for a PNGStreamWriter to write as they are.
 bool MakePNG(const TTEXHeader& header, TTEXData* data) {
   if (header.Width < 1 || header.Height < 1) return false;
   uint64_t area = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height) * 4;
-  if (area > WholeDataLimit()) return false;
+  if (area > WholeDataLimit()) return true;
   size_t held = data->pixels.size();
   if (held < area) {
     if (!data->pixels.Resize(static_cast<size_t>(area))) return false;
@@ -132,6 +140,15 @@ bool MakePNG(const TTEXHeader& header, TTEXData* data) {
   bool made = EncodePNG(data->pixels.data(), header.Width, header.Height, &data->png);
   data->pixels.Release();
   return made;
+}
+
+// The PNG file of held pixels that MakePNG left to be written in pieces.
+bool WriteHeldPNG(const std::string& path, const TTEXHeader& header, const TBuffer& pixels) {
+  if (path.size() > kMaxTGANameLength) return false;
+  PNGStreamWriter writer;
+  if (!writer.Begin(path, header.Width, header.Height)) return false;
+  writer.AddPixels(pixels.data(), pixels.size());
+  return writer.Finish();
 }
 
 // Writes the PNG file made by MakePNG, replacing a file at |path| as
@@ -169,7 +186,7 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat f
   if (TooLargeToHold(header)) {
     data->streamed = true;
     CheckStreamedData(file, header, data);
-    data->png_failed = format == TOutputFormat::kPNG;
+    data->png_failed = format == TOutputFormat::kPNG && (header.Width < 1 || header.Height < 1);
     return;
   }
   if (!ReadData(file, header, &data->pixels)) {
@@ -197,9 +214,16 @@ bool SaveTEX(platform::File* file, const std::string& path, const TTEXHeader& he
   if (data->inflate_failed) WriteFailureLine(kDecompressionErrorLine);
   bool saved = false;
   if (format == TOutputFormat::kPNG) {
-    saved = !data->png_failed && WritePNG(path, data->png);
+    if (data->png_failed || path.size() > kMaxTGANameLength) {
+      saved = false;
+    } else if (data->streamed) {
+      saved = SaveStreamed<PNGStreamWriter>(file, path, header, *data, false);
+    } else {
+      saved = data->png.size() > 0 ? WritePNG(path, data->png)
+                                   : WriteHeldPNG(path, header, data->pixels);
+    }
   } else {
-    saved = data->streamed ? SaveStreamed(file, path, header, *data)
+    saved = data->streamed ? SaveStreamed<TGAWriter>(file, path, header, *data, true)
                            : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
                                       data->pixels.size());
   }
