@@ -59,16 +59,16 @@ std::vector<std::string> Paths(const std::vector<TInput>& inputs) {
 
 TEST(CollectInputs, FolderByFolderInByteOrder) {
   test::ScopedTempDir dir;
-  for (const char* folder : {"t/b", "t/a/z", "t/B"}) std::filesystem::create_directories(folder);
+  for (const char* folder : {"t/b", "t/a/z", "t/C"}) std::filesystem::create_directories(folder);
   for (const char* file : {"t/b/y.tex", "t/b/x.TEX", "t/a/z/w.tex", "t/a/v.tex", "t/u.tex",
-                           "t/u.tex.tga", "t/B/q.tex", "t/a/notes.txt"}) {
+                           "t/u.tex.tga", "t/C/q.tex", "t/a/notes.txt"}) {
     test::WriteFile(file, "x");
   }
   std::vector<TInput> inputs;
   ASSERT_TRUE(CollectInputs("t/", TOutputFormat::kTGA, &inputs));
   EXPECT_EQ(Paths(inputs), (std::vector<std::string>{
                                "t/u.tex -> u.tex.tga",
-                               "t/B/q.tex -> B/q.tex.tga",
+                               "t/C/q.tex -> C/q.tex.tga",
                                "t/a/v.tex -> a/v.tex.tga",
                                "t/a/z/w.tex -> a/z/w.tex.tga",
                                "t/b/x.TEX -> b/x.TEX.tga",
