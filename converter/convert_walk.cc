@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/inflate_stream.h"
 #include "common/ordered_pipeline.h"
 #include "common/path_text.h"
 #include "common/pattern_walk.h"
@@ -60,7 +61,10 @@ bool Use(platform::File* file, const std::string& path, const TConversionRun& ru
   return SaveTEX(file, path, loaded->header, &loaded->data, run.Format);
 }
 
-void Load(platform::File* file, const TConversionRun& run, TLoadedImage* loaded) {
+// Decodes the image of |file| from its start. Images of more pixels than
+// |area_limit| are left undecoded (kDeferred).
+void LoadImage(platform::File* file, const TConversionRun& run, uint64_t area_limit,
+               TLoadedImage* loaded) {
   // The decoder counts bytes in int; no sound image of a texture comes
   // near that.
   uint64_t size = 0;
@@ -74,12 +78,29 @@ void Load(platform::File* file, const TConversionRun& run, TLoadedImage* loaded)
     return;
   }
   TImage image;
-  loaded->status = DecodeImage(bytes.data(), bytes.size(), &image);
+  loaded->status = DecodeImage(bytes.data(), bytes.size(), &image, area_limit);
   bytes.Release();
   if (loaded->status == TImageStatus::kDecoded) MakeTEX(std::move(image), run.StoreTEX, &loaded->tex);
 }
 
-bool Use(platform::File*, const std::string& path, const TConversionRun&, TLoadedImage* loaded) {
+// Ahead of their use, images are decoded only up to the size that textures
+// are held whole to, so that the window of images in flight stays small
+// whatever their number; a larger one is decoded on the calling thread,
+// alone, when its turn comes.
+void Load(platform::File* file, const TConversionRun& run, TLoadedImage* loaded) {
+  LoadImage(file, run, WholeDataLimit(), loaded);
+}
+
+bool Use(platform::File* file, const std::string& path, const TConversionRun& run,
+         TLoadedImage* loaded) {
+  if (loaded->status == TImageStatus::kDeferred) {
+    *loaded = TLoadedImage();
+    if (file->Seek(0)) {
+      LoadImage(file, run, kMaxTEXDataSize, loaded);
+    } else {
+      loaded->read_failed = true;
+    }
+  }
   const char* failure = nullptr;
   if (loaded->read_failed) {
     failure = kReadErrorLine;

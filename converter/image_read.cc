@@ -68,7 +68,8 @@ bool TGAHoldsPixels(const uint8_t* bytes, size_t size, uint64_t width, uint64_t 
 
 }  // namespace
 
-TImageStatus DecodeImage(const uint8_t* bytes, size_t size, TImage* image) {
+TImageStatus DecodeImage(const uint8_t* bytes, size_t size, TImage* image,
+                         uint64_t area_limit) {
   bool png = IsPNG(bytes, size);
   if (size > static_cast<size_t>(INT_MAX)) return png ? TImageStatus::kTooLarge
                                                       : TImageStatus::kNotAnImage;
@@ -88,6 +89,7 @@ TImageStatus DecodeImage(const uint8_t* bytes, size_t size, TImage* image) {
                          PNGChunksSound(bytes, size)
                    : size >= kTGAHeaderSize && TGAHoldsPixels(bytes, size, width, height);
   if (!holds) return TImageStatus::kDamaged;
+  if (area > area_limit) return TImageStatus::kDeferred;
   uint8_t* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
   if (pixels == nullptr) {
     const char* reason = stbi_failure_reason();

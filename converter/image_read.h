@@ -25,6 +25,7 @@ enum class TImageStatus {
   kNotAnImage,  // Neither a PNG file nor a TGA header.
   kDamaged,     // The header or the data do not hold together.
   kTooLarge,    // More pixels than a TEX texture can hold.
+  kDeferred,    // More pixels than the caller's limit: not decoded.
 };
 
 // The largest pixel area a TEX texture holds: its data size is a signed
@@ -39,8 +40,12 @@ constexpr uint64_t kMaxTEXDataSize = 0x7FFFFFFF;
 // what the file's size can hold before anything is allocated for the
 // pixels, so that a small damaged file never costs more than a small
 // multiple of its size. Memory that cannot be had for a sound image ends
-// the program through Fatal. Safe on any thread.
-TImageStatus DecodeImage(const uint8_t* bytes, size_t size, TImage* image);
+// the program through Fatal. A sound header of more than |area_limit| pixel
+// bytes gives kDeferred and decodes nothing, so that a caller can decode
+// the few images too large to hold many of one at a time. Safe on any
+// thread.
+TImageStatus DecodeImage(const uint8_t* bytes, size_t size, TImage* image,
+                         uint64_t area_limit = kMaxTEXDataSize);
 
 }  // namespace glazemill
 

@@ -38,8 +38,8 @@ def files_in(directory):
                   if p.is_file())
 
 
-def run(glazemill, workdir, args, lines):
-    result = glazemill.run(args, cwd=workdir)
+def run(glazemill, workdir, args, lines, env=None):
+    result = glazemill.run(args, cwd=workdir, env=env)
     assert result.stdout == printed(*lines)
     assert (result.stderr, result.code) == (b"", expected_code(printed(*lines)))
 
@@ -235,7 +235,13 @@ def make_inputs(directory):
     return expected
 
 
-def test_images_of_other_tools_come_back_as_their_pixels(glazemill, workdir):
+# Images held a few at a time ahead of their use, and each decoded alone in
+# its turn (as images too large to hold many of are).
+DECODING = [pytest.param({}, id="ahead"), pytest.param({"PG_STREAM_THRESHOLD": "0"}, id="in turn")]
+
+
+@pytest.mark.parametrize("env", DECODING)
+def test_images_of_other_tools_come_back_as_their_pixels(glazemill, workdir, env):
     src = workdir / "src"
     src.mkdir()
     expected = make_inputs(src)
@@ -249,7 +255,7 @@ def test_images_of_other_tools_come_back_as_their_pixels(glazemill, workdir):
     assert tgas == {"pillow_rle.tga": (10, 32, 0), "pillow_top.tga": (2, 24, 0x20),
                     "magick_rle.tga": (10, 32, 0x20), "magick_24.tga": (2, 24, 0x20)}
     names = sorted(expected)
-    run(glazemill, workdir, ["src", "/totex", "/outdir=tex"], ["src/" + n for n in names])
+    run(glazemill, workdir, ["src", "/totex", "/outdir=tex"], ["src/" + n for n in names], env)
     for name in names:
         stem = name.rsplit(".", 1)[0]
         fields, body = tex_content((workdir / "tex" / (stem + ".tex")).read_bytes())
