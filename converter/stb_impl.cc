@@ -1,33 +1,8 @@
 // stb_impl.cc: the implementations of stb's image reader (TGA and PNG only)
-// and image writer (PNG only), compiled once, here, with zlib as the PNG
-// writer's compressor. The rest of the converter includes the headers alone
+// and image writer (PNG only), compiled once, here, with the compressor of
+// png_compress.h in place of the writer's own. The rest of the converter includes the headers alone
 // and reaches them through image_read.h and png_write.h.
-#include <zlib.h>
-
-#include <cstdlib>
-
-namespace {
-
-// zlib at its fastest level: a PNG of a texture is made once for viewing or
-// editing, where writing speed matters more than the last tenth of size,
-// and zlib's level 1 is several times faster than stb's own compressor.
-constexpr int kPNGLevel = 1;
-
-// stb's compressor interface: a zlib stream of |data| in a buffer of
-// malloc, which stb frees, and its length in |*out_len|; null on failure.
-unsigned char* CompressForPNG(unsigned char* data, int data_len, int* out_len, int /*quality*/) {
-  uLongf bound = compressBound(static_cast<uLong>(data_len));
-  auto* out = static_cast<unsigned char*>(std::malloc(bound));
-  if (out == nullptr) return nullptr;
-  if (compress2(out, &bound, data, static_cast<uLong>(data_len), kPNGLevel) != Z_OK) {
-    std::free(out);
-    return nullptr;
-  }
-  *out_len = static_cast<int>(bound);
-  return out;
-}
-
-}  // namespace
+#include "converter/png_compress.h"
 
 // Files are read and written by the converter itself; stb sees memory only.
 #define STBI_NO_STDIO
@@ -39,6 +14,6 @@ unsigned char* CompressForPNG(unsigned char* data, int data_len, int* out_len, i
 #include <stb_image.h>
 
 #define STBI_WRITE_NO_STDIO
-#define STBIW_ZLIB_COMPRESS CompressForPNG
+#define STBIW_ZLIB_COMPRESS glazemill::CompressForPNG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
