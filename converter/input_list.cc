@@ -76,13 +76,17 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
   char separator = root.find('\\') != std::string::npos && root.find('/') == std::string::npos
                        ? '\\'
                        : '/';
+  // |relative| below the root, joined with the same separator.
+  auto below_root = [&root, separator](const std::string& relative) {
+    return IsPathSeparator(root.back()) ? root + relative : root + separator + relative;
+  };
   std::string real_root = platform::RealPath(root);
   std::vector<TPending> pending{TPending{std::string(), real_root, false}};  // "" is the root.
   std::vector<platform::DirectoryEntry> entries;
   while (!pending.empty()) {
     TPending folder = std::move(pending.back());
     pending.pop_back();
-    std::string folder_path = folder.relative.empty() ? root : JoinPath(root, folder.relative);
+    std::string folder_path = folder.relative.empty() ? root : below_root(folder.relative);
     if (folder.link_out) {
       inputs->push_back({TInput::kLinkOut, folder_path, std::string(), true, false});
       continue;
@@ -96,7 +100,7 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
       std::string relative =
           folder.relative.empty() ? entry.name : folder.relative + separator + entry.name;
       if (entry.kind == platform::EntryKind::kFile && IsTreeInput(entry.name, format)) {
-        inputs->push_back({TInput::kFile, JoinPath(root, relative), OutputNameFor(relative, format),
+        inputs->push_back({TInput::kFile, below_root(relative), OutputNameFor(relative, format),
                            true, false});
       } else if (entry.kind == platform::EntryKind::kDirectory ||
                  entry.kind == platform::EntryKind::kDirectoryLink) {
@@ -104,7 +108,7 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
         // link to a folder as a plain folder: one that lies elsewhere than
         // its name says is a link. A link that stays inside leads to a
         // folder the walk meets anyway; one that leads out is refused.
-        std::string real = platform::RealPath(JoinPath(root, relative));
+        std::string real = platform::RealPath(below_root(relative));
         bool link = entry.kind == platform::EntryKind::kDirectoryLink || folder.real.empty() ||
                     !SamePath(real, JoinPath(folder.real, entry.name));
         if (!IsWithin(real, real_root)) {

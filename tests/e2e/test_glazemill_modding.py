@@ -117,10 +117,11 @@ def test_tree_mirrored_without_collision(glazemill, workdir, outdir):
 
 def test_tree_to_png_and_back_with_the_separator_typed(glazemill, workdir):
     textures = make_tree(workdir / "graphics")
-    run(glazemill, workdir, ["graphics", "/png", "/outdir=png"], [
-        "graphics/1280x720/location/harbour/harbour_bg.tex",
-        "graphics/1920x1080/Icon.TEX",
-        "graphics/1920x1080/location/harbour/harbour_bg.tex",
+    # Typed with a backslash, the paths are printed with backslashes.
+    run(glazemill, workdir, ["graphics\\", "/png", "/outdir=png"], [
+        "graphics\\1280x720\\location\\harbour\\harbour_bg.tex",
+        "graphics\\1920x1080\\Icon.TEX",
+        "graphics\\1920x1080\\location\\harbour\\harbour_bg.tex",
     ])
     run(glazemill, workdir, ["png", "/totex", "/outdir=back"], [
         "png/1280x720/location/harbour/harbour_bg.tex.png",
@@ -225,6 +226,9 @@ def make_inputs(directory):
     expected["magick_24.tga"] = rgb_of(rgba)
     magick("-size", "%dx%d" % (w, h), "-depth", "8", raw, "PNG64:" + str(directory / "magick_16bit.png"))
     expected["magick_16bit.png"] = rgba
+    magick("-size", "%dx%d" % (w, h), "-depth", "8", raw, "-interlace", "PNG",
+           "PNG32:" + str(directory / "magick_interlaced.png"))
+    expected["magick_interlaced.png"] = rgba
     palette = bytes(c for i in range(w * h) for c in ((i % 3) * 100, (i % 5) * 50, 7, 255))
     (directory / "pal.rgba").write_bytes(palette)
     magick("-size", "%dx%d" % (w, h), "-depth", "8", "rgba:" + str(directory / "pal.rgba"),
@@ -246,9 +250,11 @@ def test_images_of_other_tools_come_back_as_their_pixels(glazemill, workdir, env
     src.mkdir()
     expected = make_inputs(src)
     # The bit depth and colour type of each PNG, from its header.
-    kinds = {name: (src / name).read_bytes()[24:26] for name in expected if name.endswith(".png")}
-    assert kinds == {"pillow.png": b"\x08\x06", "magick_16bit.png": b"\x10\x06",
-                     "magick_palette.png": b"\x08\x03", "pillow_grey.png": b"\x08\x00"}
+    kinds = {name: (src / name).read_bytes()[24:29] for name in expected if name.endswith(".png")}
+    kinds = {name: (kind[0], kind[1], kind[4]) for name, kind in kinds.items()}
+    assert kinds == {"pillow.png": (8, 6, 0), "magick_16bit.png": (16, 6, 0),
+                     "magick_palette.png": (8, 3, 0), "pillow_grey.png": (8, 0, 0),
+                     "magick_interlaced.png": (8, 6, 1)}
     # The type, bits per pixel and top-row-first bit of each TGA.
     tgas = {name: (src / name).read_bytes() for name in expected if name.endswith(".tga")}
     tgas = {name: (data[2], data[16], data[17] & 0x20) for name, data in tgas.items()}
