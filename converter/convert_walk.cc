@@ -61,8 +61,9 @@ bool Use(platform::File* file, const std::string& path, const TConversionRun& ru
   return SaveTEX(file, path, loaded->header, &loaded->data, run.Format);
 }
 
-// Decodes the image of |file| from its start. Images of more pixels than
-// |area_limit| are left undecoded (kDeferred).
+// Decodes the image of |file| from its start. Files of more bytes, and
+// images of more pixel bytes, than |area_limit| are left unread and
+// undecoded (kDeferred).
 void LoadImage(platform::File* file, const TConversionRun& run, uint64_t area_limit,
                TLoadedImage* loaded) {
   // The decoder counts bytes in int; no sound image of a texture comes
@@ -70,6 +71,10 @@ void LoadImage(platform::File* file, const TConversionRun& run, uint64_t area_li
   uint64_t size = 0;
   if (file->Size(&size) && size > static_cast<uint64_t>(INT_MAX)) {
     loaded->status = TImageStatus::kTooLarge;
+    return;
+  }
+  if (size > area_limit) {
+    loaded->status = TImageStatus::kDeferred;
     return;
   }
   TBuffer bytes;
@@ -83,10 +88,10 @@ void LoadImage(platform::File* file, const TConversionRun& run, uint64_t area_li
   if (loaded->status == TImageStatus::kDecoded) MakeTEX(std::move(image), run.StoreTEX, &loaded->tex);
 }
 
-// Ahead of their use, images are decoded only up to the size that textures
-// are held whole to, so that the window of images in flight stays small
-// whatever their number; a larger one is decoded on the calling thread,
-// alone, when its turn comes.
+// Ahead of their use, images are read and decoded only up to the size that
+// textures are held whole to, so that the window of images in flight stays
+// small whatever their number; a larger one is read and decoded on the
+// calling thread, alone, when its turn comes.
 void Load(platform::File* file, const TConversionRun& run, TLoadedImage* loaded) {
   LoadImage(file, run, WholeDataLimit(), loaded);
 }
