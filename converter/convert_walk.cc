@@ -1,4 +1,4 @@
-// convert_walk.cc: ConvertArgument on the ordered pipeline of common/.
+// convert_walk.cc: ConvertPattern on the ordered pipeline of common/.
 #include "converter/convert_walk.h"
 
 #include <climits>
@@ -150,7 +150,7 @@ void LoadSlot(const TConversionRun& run, Slot<Loaded>* slot) {
 bool OutputMayBeWritten(const TInput& input, const TConversionRun& run, std::string* path,
                         std::string* key) {
   *key = platform::kFileNamesIgnoreCase ? AsciiLower(input.output) : input.output;
-  if (run.Written->count(*key) != 0) {
+  if (run.Written != nullptr && run.Written->count(*key) != 0) {
     WriteFailureLine(kAlreadyWrittenLine);
     return false;
   }
@@ -158,8 +158,8 @@ bool OutputMayBeWritten(const TInput& input, const TConversionRun& run, std::str
   // "..\\x.tex") would lead elsewhere: no file is made under it.
   bool bare_in_folder = !input.mirrored && !DirectoryPart(input.output).empty();
   *path = bare_in_folder ? std::string() : JoinPath(run.OutputRoot, input.output);
-  if (input.mirrored &&
-      (!IsSafeOutputName(input.output) || !run.Directories->Confines(*path))) {
+  if (input.mirrored && (run.Directories == nullptr || !IsSafeOutputName(input.output) ||
+                         !run.Directories->Confines(*path))) {
     WriteFailureLine(kUnsafeOutputLine);
     return false;
   }
@@ -193,7 +193,8 @@ void UseSlot(const TInput& input, const TConversionRun& run, Slot<Loaded>* slot)
   if (!OutputMayBeWritten(input, run, &path, &key)) return;
   if (!slot->loaded) LoadSlot(run, slot);
   if (input.mirrored) run.Directories->MakeDirectories(DirectoryPart(path));
-  if (Use(slot->file.get(), path, run, &slot->content)) run.Written->insert(std::move(key));
+  bool written = Use(slot->file.get(), path, run, &slot->content);
+  if (written && run.Written != nullptr) run.Written->insert(std::move(key));
 }
 
 template <typename Loaded>
@@ -214,7 +215,7 @@ void ConvertInputs(const std::vector<TInput>& inputs, const TConversionRun& run,
 
 }  // namespace
 
-void ConvertArgument(const std::string& argument, const TConversionRun& run, unsigned workers) {
+void ConvertPattern(const std::string& argument, const TConversionRun& run, unsigned workers) {
   std::vector<TInput> inputs;
   if (!CollectInputs(argument, run.Format, &inputs)) return;
   if (run.Format == TOutputFormat::kTEX) {

@@ -1,4 +1,4 @@
-// convert_walk.h: ConvertArgument, the conversion of every file that one
+// convert_walk.h: ConvertPattern, the conversion of every file that one
 // command-line argument names, read ahead on worker threads and written in
 // walk order.
 #ifndef CONVERTER_CONVERT_WALK_H_
@@ -21,9 +21,11 @@ struct TConversionRun {
   bool KeepExisting = false;  // An existing file at an output name is left alone.
   bool StoreTEX = false;      // TEX pixels are stored, never packed.
   // The output names written so far, as the file system compares names,
-  // so that a second input of the same output does not overwrite the first.
+  // so that a second input of the same output does not overwrite the first;
+  // null: none are remembered.
   std::unordered_set<std::string>* Written = nullptr;
-  // Keeps mirrored outputs inside OutputRoot and makes their folders.
+  // Keeps mirrored outputs inside OutputRoot and makes their folders; null:
+  // mirrored outputs are refused as unsafe.
   DirectoryCache* Directories = nullptr;
 };
 
@@ -32,7 +34,8 @@ extern const char kAlreadyWrittenLine[];
 extern const char kKeptLine[];
 extern const char kUnsafeOutputLine[];
 
-// Converts every input of |argument| (see CollectInputs) into |run|'s output
+// Converts every input of |argument|, a pattern or a folder (see
+// CollectInputs), into |run|'s output
 // folder: TEX textures into TGA or PNG images (LoadTEXData, then SaveTEX),
 // or images into TEX textures. For each input it prints the path, then, in
 // this order and before the input is read: "  output file already written
@@ -44,7 +47,7 @@ extern const char kUnsafeOutputLine[];
 // threads besides the calling one read and convert the inputs ahead of the
 // one being written; the lines and the files are exactly those of a walk on
 // one thread.
-void ConvertArgument(const std::string& argument, const TConversionRun& run, unsigned workers);
+void ConvertPattern(const std::string& argument, const TConversionRun& run, unsigned workers);
 
 }  // namespace glazemill
 

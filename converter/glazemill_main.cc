@@ -47,7 +47,7 @@ void Run(const TParamRec& params) {
   if (!run.OutputRoot.empty()) directories.MakeDirectories(JoinPath(run.OutputRoot, ""));
   unsigned workers = ThreadCount(kThreadCountVariable) - 1;
   for (const std::string& argument : params.Files) {
-    ConvertArgument(argument, run, workers);
+    ConvertPattern(argument, run, workers);
   }
 }
 
