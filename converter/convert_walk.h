@@ -1,6 +1,6 @@
 // convert_walk.h: ConvertPattern, the conversion of every file that one
-// command-line argument names, read ahead on worker threads and written in
-// walk order.
+// command-line argument (a pattern or a folder) names, read ahead on worker
+// threads and written in walk order.
 #ifndef CONVERTER_CONVERT_WALK_H_
 #define CONVERTER_CONVERT_WALK_H_
 
@@ -35,18 +35,18 @@ extern const char kKeptLine[];
 extern const char kUnsafeOutputLine[];
 
 // Converts every input of |argument|, a pattern or a folder (see
-// CollectInputs), into |run|'s output
-// folder: TEX textures into TGA or PNG images (LoadTEXData, then SaveTEX),
-// or images into TEX textures. For each input it prints the path, then, in
-// this order and before the input is read: "  output file already written
-// by this run, not overwritten" (a failure) when an earlier input of the
-// run wrote the same output; for a mirrored output, "  unsafe output name"
-// (a failure) when the output path would leave the output folder; with
-// KeepExisting, "  file exists, kept" when a file stands at the output. Each
-// ends the input's work. Then the input's own lines follow. Up to |workers|
-// threads besides the calling one read and convert the inputs ahead of the
-// one being written; the lines and the files are exactly those of a walk on
-// one thread.
+// CollectInputs), into |run|'s output folder: TEX textures into TGA or PNG
+// images (LoadTEXData, then SaveTEX), or images into TEX textures. For each
+// input it prints the path, then, in this order and before anything of the
+// input's content is used: "  output file already written by this run, not
+// overwritten" (a failure) when an earlier input of the run wrote the same
+// output; for a mirrored output, "  unsafe output name" (a failure) when
+// the output path would leave the output folder; with KeepExisting,
+// "  file exists, kept" when a file stands at the output. Each ends the
+// input's work. Then the input's own lines follow. Up to |workers| threads
+// besides the calling one read and convert the inputs ahead of the one
+// being written; the lines and the files are exactly those of a walk on one
+// thread.
 void ConvertPattern(const std::string& argument, const TConversionRun& run, unsigned workers);
 
 }  // namespace glazemill
