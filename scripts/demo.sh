@@ -45,7 +45,7 @@ head -c 700 data/harbour.vt7a >damaged.vt7a
 show 'Packrift damaged.vt7a /test'
 show 'Glazemill out/graphics /outdir=img'
 echo; echo "== TGA images, the tree mirrored"; find img -type f | sort
-echo; echo "== as PNG, then back into TEX: the same pixels"
+echo; echo "== as PNG (to edit), then back into TEX"
 show 'Glazemill out/graphics /png /outdir=edit'
 show 'Glazemill edit /totex /outdir=mod'
 find mod -type f | sort
