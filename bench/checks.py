@@ -7,6 +7,7 @@ and their sizes. Every check raises CheckFailed with what was wrong.
 
 import os
 import re
+import struct
 import zlib
 
 from PIL import Image
@@ -142,6 +143,34 @@ def check_tgas_decoded(root: str, textures: dict, suffix: str, full: bool) -> No
             if image.mode != "RGBA":
                 raise CheckFailed("%s: mode %s" % (stem + suffix, image.mode))
             if zlib.crc32(image.tobytes()) & 0xFFFFFFFF != facts["rgba_crc"]:
+                raise CheckFailed("%s: pixels differ" % (stem + suffix))
+
+
+def check_texes(root: str, textures: dict, suffix: str, full: bool) -> None:
+    """TEX files made from images: each must hold the very pixels, stored or
+    packed."""
+    found = _walk_files(root)
+    _compare_sets(found, [stem + suffix for stem in textures], "textures")
+    if not full:
+        return
+    for stem, facts in textures.items():
+        with open(os.path.join(root, stem + suffix), "rb") as f:
+            data = f.read()
+        magic, depth, _, _, size, packed = struct.unpack("<4s5I", data[:24])
+        pixels = zlib.decompress(data[24:]) if packed else data[24:]
+        if (magic, depth, len(pixels)) != (b"RTEX", 4, size):
+            raise CheckFailed("%s: not a TEX file of its pixels" % (stem + suffix))
+        if zlib.crc32(pixels) & 0xFFFFFFFF != facts["rgba_crc"]:
+            raise CheckFailed("%s: pixels differ" % (stem + suffix))
+
+
+def check_raw_outputs(root: str, textures: dict, suffix: str, full: bool) -> None:
+    """Raw RGBA files decoded by another tool: the very pixels."""
+    found = _walk_files(root)
+    _compare_sets(found, [stem + suffix for stem in textures], "decoded images")
+    if full:
+        for stem, facts in textures.items():
+            if file_crc(os.path.join(root, stem + suffix)) != facts["rgba_crc"]:
                 raise CheckFailed("%s: pixels differ" % (stem + suffix))
 
 

@@ -31,6 +31,8 @@ from typing import Callable, List, Optional
 
 import chart
 import checks
+import workload_formats as formats
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = sys.executable
@@ -266,6 +268,29 @@ def huge_name_group(d: str, m: dict, bins: dict) -> Group:
         m["entries"], m["name_bytes"] / MIB), contenders[0].label, contenders, dict(m), reps=1)
 
 
+def texture_images(d: str, m: dict) -> None:
+    """The images that /totex reads back: each texture's pixels as the TGA
+    file Glazemill writes (tga/) and as a PNG file (png/), made once from the
+    raw pixels beside the workload."""
+    for kind in ("tga", "png"):
+        folder = os.path.join(d, kind)
+        if os.path.isdir(folder):
+            continue
+        os.makedirs(folder + ".part", exist_ok=True)
+        for stem in m["files"]:
+            with open(os.path.join(d, "raw", stem + ".rgba"), "rb") as f:
+                rgba = f.read()
+            out = os.path.join(folder + ".part", stem + ".tex." + kind)
+            if kind == "tga":
+                with open(out, "wb") as f:
+                    f.write(formats.tga_header(m["width"], m["height"]) +
+                            formats.swap_red_blue(rgba) + formats.TGA_FOOTER)
+            else:
+                Image.frombytes("RGBA", (m["width"], m["height"]), rgba).save(
+                    out, compress_level=1)
+        os.rename(folder + ".part", folder)
+
+
 def textures_group(data: str, bins: dict) -> Group:
     d = os.path.join(data, "textures")
     m = load_manifest(data, "textures")
@@ -297,6 +322,48 @@ def textures_group(data: str, bins: dict) -> Group:
         Contender("inflate-only", [bins["inflate_floor"], "tex", os.path.join(d, "tex")],
                   floor_check(m["packed_files"], m["packed_in"], m["packed_out"])),
     ]
+    texture_images(d, m)
+    size = "-size %dx%d -depth 8" % (m["width"], m["height"])
+    # PNG32: RGBA whatever the pixels; quality 15: zlib level 1, as Glazemill writes.
+    png_loop = ('for f in "$0"/*.rgba; do /usr/bin/convert %s "rgba:$f" -quality 15 '
+                '"PNG32:$(basename "$f" .rgba).png"; done' % size)
+    # ImageMagick has no TEX writer: the loop decodes each image to its raw pixels.
+    decode_loop = ('for f in "$0"/*.png; do /usr/bin/convert "$f" -depth 8 '
+                   '"rgba:$(basename "$f" .png).rgba"; done')
+    png_dir, tga_dir = os.path.join(d, "png"), os.path.join(d, "tga")
+    contenders += [
+        Contender("Glazemill /png", [bins["Glazemill"], dos_path(os.path.join(d, "tex")) + "\\*.tex",
+                                     "/png"],
+                  lambda out, log, full: (checks.check_glazemill_log(log, count),
+                                          checks.check_tgas_decoded(out, textures, ".tex.png",
+                                                                    full)), program="Glazemill"),
+        Contender("convert loop /png", ["bash", "-c", png_loop, raw],
+                  lambda out, log, full: checks.check_tgas_decoded(out, textures, ".png", full),
+                  env=magick_env),
+        Contender("Pillow /png (raw pixels)",
+                  [PYTHON, os.path.join(HERE, "contenders", "pillow_convert.py"), raw,
+                   str(m["width"]), str(m["height"]), "png"],
+                  lambda out, log, full: checks.check_tgas_decoded(out, textures, ".png", full)),
+        Contender("Glazemill /totex (PNG)", [bins["Glazemill"], dos_path(png_dir), "/totex"],
+                  lambda out, log, full: (checks.check_glazemill_log(log, count),
+                                          checks.check_texes(out, textures, ".tex", full)),
+                  program="Glazemill"),
+        Contender("Glazemill /totex (TGA)", [bins["Glazemill"], dos_path(tga_dir), "/totex"],
+                  lambda out, log, full: (checks.check_glazemill_log(log, count),
+                                          checks.check_texes(out, textures, ".tex", full)),
+                  program="Glazemill"),
+        Contender("Pillow /totex (PNG)",
+                  [PYTHON, os.path.join(HERE, "contenders", "pillow_totex.py"), png_dir],
+                  lambda out, log, full: (checks.check_text(log, "converted %d files" % count),
+                                          checks.check_texes(out, textures, ".tex", full))),
+        Contender("Pillow /totex (TGA)",
+                  [PYTHON, os.path.join(HERE, "contenders", "pillow_totex.py"), tga_dir],
+                  lambda out, log, full: (checks.check_text(log, "converted %d files" % count),
+                                          checks.check_texes(out, textures, ".tex", full))),
+        Contender("convert loop (PNG to raw pixels)", ["bash", "-c", decode_loop, png_dir],
+                  lambda out, log, full: checks.check_raw_outputs(out, textures, ".tex.rgba",
+                                                                  full), env=magick_env),
+    ]
     facts = dict(files=count, bytes=m["bytes"], packed_files=m["packed_files"],
                  memory_bound=m["largest_file"] + 8 * MIB)
     return Group("textures", "textures: %d TEX files of %dx%d, %d packed" % (
@@ -324,6 +391,12 @@ TARGETS = [
     Target("textures", "Glazemill", ["Python converter"], 0.33),
     Target("textures", "Glazemill", ["convert loop"], 0.1),
     Target("textures", "Glazemill", ["Pillow (raw pixels)"], None),
+    Target("textures", "Glazemill /png", ["Glazemill"], 2.0, "/png / TGA, all cores"),
+    Target("textures", "Glazemill /png", ["Pillow /png (raw pixels)"], None),
+    Target("textures", "Glazemill /png", ["convert loop /png"], None),
+    Target("textures", "Glazemill /totex (PNG)", ["Pillow /totex (PNG)"], None),
+    Target("textures", "Glazemill /totex (TGA)", ["Pillow /totex (TGA)"], None),
+    Target("textures", "Glazemill /totex (PNG)", ["convert loop (PNG to raw pixels)"], None),
     Target("xml-huge", "Packrift /generatenames=", ["Packrift"], None,
            "harvest of one huge XML / its extraction alone"),
     Target("globals", "Packrift /generatenames=", ["Packrift"], None,

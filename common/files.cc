@@ -117,6 +117,18 @@ bool ConfinedFolder::OpenFolder() {
 
 bool ConfinedFolder::MakeFolder() { return OpenFolder(); }
 
+bool ConfinedFolder::MakeDirectories(std::string_view directory) {
+  if (ClimbsOut(directory)) return false;
+  std::string relative = Relative(directory);
+  while (!relative.empty() && IsPathSeparator(relative.back())) relative.pop_back();
+  if (relative.empty()) return OpenFolder();
+  if (!OpenFolder()) return false;
+  if (made_.count(relative) != 0) return true;
+  if (folder_.MakeBeneath(relative) != platform::Reach::kDone) return false;
+  made_.insert(relative);
+  return true;
+}
+
 ConfinedFolder::Outcome ConfinedFolder::Look(std::string_view name, bool keep_existing) {
   if (ClimbsOut(name)) return Outcome::kOutside;
   std::string relative = Relative(name);

@@ -64,6 +64,12 @@ class ConfinedFolder {
   // Makes the folder when it is missing; false when it is no directory.
   bool MakeFolder();
 
+  // Makes the directories of |directory| (relative, as a name below the
+  // folder, with or without a final separator) that are missing, each
+  // reached as Create reaches a file's; false when one cannot be made or
+  // leads out. For outputs written by path, such as Glazemill's images.
+  bool MakeDirectories(std::string_view directory);
+
  private:
   // True when |name| is absolute or has a ".." segment.
   static bool ClimbsOut(std::string_view name);

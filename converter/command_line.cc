@@ -7,14 +7,24 @@ const char kUsageLine[] = "Usage: Glazemilld <TEXFiles> [/info]";
 
 namespace {
 
+const TOption kPNGOption = {{"/png"}, "", "write PNG images instead of TGA", kNeedsPattern};
+const TOption kToTEXOption = {
+    {"/totex"}, "", "turn TGA and PNG images back into TEX textures", kNeedsPattern};
+const TOption kStoreOption = {
+    {"/store"}, "", "with /totex: store the pixels unpacked", kNeedsPattern};
+
 const TCommandGrammar& Grammar() {
   static const TCommandGrammar grammar = {
       "Glazemill",
       "<TEXFiles>",
-      "the textures: one or more patterns, * and ? in the last part",
+      "the textures: patterns (* and ? in the last part) or folders",
       "a texture",
-      {&kOutputDirectoryOption, &kKeepOption, &kQuietOption, &kInfoOption, &kHelpOption},
-      {},
+      {&kPNGOption, &kToTEXOption, &kStoreOption, &kOutputDirectoryOption, &kKeepOption,
+       &kQuietOption, &kInfoOption, &kHelpOption},
+      {
+          {TOptionRule::kExcludes, &kPNGOption, &kToTEXOption},
+          {TOptionRule::kNeeds, &kStoreOption, &kToTEXOption},
+      },
   };
   return grammar;
 }
@@ -27,7 +37,11 @@ unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* param
   *params = TParamRec();
   TGivenOptions given;
   ParseOptions(args, Grammar(), names_file, &given);
-  return TakeCommonOptions(given, params);
+  unsigned flags = TakeCommonOptions(given, params);
+  params->WritePNG = given.Has(kPNGOption);
+  params->ToTEX = given.Has(kToTEXOption);
+  params->StoreTEX = given.Has(kStoreOption);
+  return flags;
 }
 
 std::vector<OptionHelp> HelpLines() { return HelpLinesOf(Grammar()); }

@@ -12,10 +12,13 @@
 #include "common/file_pieces.h"
 #include "common/inflate.h"
 #include "common/inflate_stream.h"
-#include "common/path_text.h"
 #include "common/platform.h"
+#include "common/failure_reasons.h"
+#include "common/files.h"
 #include "common/run_tally.h"
 #include "common/text.h"
+#include "converter/png_stream.h"
+#include "converter/png_write.h"
 #include "converter/save_tga.h"
 
 namespace glazemill {
@@ -28,8 +31,7 @@ const char kColorDepthWarning[] = "  warning: possibly unsupported color depth";
 const char kReadErrorLine[] = "  read error";
 const char kDecompressionErrorLine[] = "  decompression error";
 const char kDumpErrorLine[] = "  error dumping TGA";
-const char kAlreadyWrittenLine[] = "  output file already written by this run, not overwritten";
-const char kKeptLine[] = "  file exists, kept";
+const char kPNGErrorLine[] = "  error dumping PNG";
 
 // The size warning (indented by one space only) and the depth warning.
 // The expected size is computed in 32 bits, wrapping as the header field does.
@@ -71,18 +73,21 @@ bool TooLargeToHold(const TTEXHeader& header, uint64_t whole_data_limit) {
   return StoredLength(header) + inflated > whole_data_limit;
 }
 
-// Turns every piece into TGA pixels on its way into the TGA file. Pieces
-// hold whole 4-byte groups, the last one apart, so the swap splits none.
-class SwappingSink : public TByteSink {
+// Hands every piece to an image writer (TGAWriter or PNGStreamWriter),
+// turned into TGA pixels first for a TGA. Pieces hold whole 4-byte groups,
+// the last one apart, so the swap splits none.
+template <typename Writer>
+class PixelSink : public TByteSink {
  public:
-  explicit SwappingSink(TGAWriter* writer) : writer_(writer) {}
+  PixelSink(Writer* writer, bool swap) : writer_(writer), swap_(swap) {}
   bool Write(uint8_t* data, size_t size) override {
-    SwapRedAndBlue(data, size);
+    if (swap_) SwapRedAndBlue(data, size);
     return writer_->AddPixels(data, size);
   }
 
  private:
-  TGAWriter* writer_;
+  Writer* writer_;
+  bool swap_;
 };
 
 // Streams the data of |file| into |sink|: inflated, or the stored bytes
@@ -108,17 +113,57 @@ void CheckStreamedData(platform::File* file, const TTEXHeader& header, TTEXData*
   data->inflate_failed = status == TStreamStatus::kBadStream;
 }
 
+// Writes the image of data too large to hold, read from |file| again.
+template <typename Writer>
 bool SaveStreamed(platform::File* file, const std::string& output, const TTEXHeader& header,
-                  const TTEXData& data) {
-  TGAWriter writer;
+                  const TTEXData& data, bool swap) {
+  Writer writer;
   if (!writer.Begin(output, header.Width, header.Height)) return false;
-  SwappingSink sink(&writer);
+  PixelSink<Writer> sink(&writer, swap);
   bool inflate = header.PackedSize != 0 && !data.inflate_failed;
   // Bytes beyond the pixel area would not be written, so they are not read.
   uint64_t area = static_cast<uint64_t>(static_cast<uint32_t>(header.Width)) *
                   static_cast<uint32_t>(header.Height) * 4;
   bool streamed = StreamData(file, header, inflate, area, &sink) == TStreamStatus::kDone;
   return writer.Finish() && streamed;
+}
+
+// The PNG file of the held pixels, padded with zero bytes to the header's
+// dimensions, which gives up the pixels; false, for no PNG, when a
+// dimension is below 1. An image too large to hold whole (more than
+// |whole_data_limit| bytes) keeps its pixels,
+// for a PNGStreamWriter to write as they are.
+bool MakePNG(const TTEXHeader& header, uint64_t whole_data_limit, TTEXData* data) {
+  if (header.Width < 1 || header.Height < 1) return false;
+  uint64_t area = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height) * 4;
+  if (area > whole_data_limit) return true;
+  size_t held = data->pixels.size();
+  if (held < area) {
+    if (!data->pixels.Resize(static_cast<size_t>(area))) return false;
+    std::memset(data->pixels.data() + held, 0, static_cast<size_t>(area) - held);
+  }
+  bool made = EncodePNG(data->pixels.data(), header.Width, header.Height, &data->png);
+  data->pixels.Release();
+  return made;
+}
+
+// The PNG file of held pixels that MakePNG left to be written in pieces.
+bool WriteHeldPNG(const std::string& path, const TTEXHeader& header, const TBuffer& pixels) {
+  if (path.size() > kMaxTGANameLength) return false;
+  PNGStreamWriter writer;
+  if (!writer.Begin(path, header.Width, header.Height)) return false;
+  writer.AddPixels(pixels.data(), pixels.size());
+  return writer.Finish();
+}
+
+// Writes the PNG file made by MakePNG, replacing a file at |path| as
+// WriteTGA does.
+bool WritePNG(const std::string& path, const TBuffer& png) {
+  if (path.size() > kMaxTGANameLength) return false;
+  platform::File file;
+  if (!OpenOutputFile(&file, path, platform::OutputAccess::kWriteOnly, {})) return false;
+  bool written = file.Write(png.data(), png.size());
+  return file.Close() && written;
 }
 
 }  // namespace
@@ -137,7 +182,8 @@ bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
   return std::memcmp(header->Magic, "RTEX", sizeof(header->Magic)) == 0;
 }
 
-void LoadTEXData(platform::File* file, const TTEXHeader& header, uint64_t whole_data_limit,
+void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat format,
+                 uint64_t whole_data_limit,
                  TTEXData* data) {
   if (!FileHoldsData(file, header)) {
     data->read_failed = true;
@@ -146,56 +192,62 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, uint64_t whole_
   if (TooLargeToHold(header, whole_data_limit)) {
     data->streamed = true;
     CheckStreamedData(file, header, data);
+    data->png_failed = format == TOutputFormat::kPNG && (header.Width < 1 || header.Height < 1);
     return;
   }
   if (!ReadData(file, header, &data->pixels)) {
     data->read_failed = true;
     return;
   }
-  // The packed bytes go on as pixel data, so a TGA file is still made.
+  // The packed bytes go on as pixel data, so an image is still made.
   if (header.PackedSize != 0 &&
       !InflateInPlace(&data->pixels, static_cast<uint32_t>(header.DataSize)))
     data->inflate_failed = true;
-  SwapRedAndBlue(data->pixels.data(), data->pixels.size());
+  if (format == TOutputFormat::kPNG) {
+    data->png_failed = !MakePNG(header, whole_data_limit, data);
+  } else {
+    SwapRedAndBlue(data->pixels.data(), data->pixels.size());
+  }
 }
 
-void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
-             TTEXData* data, const TConversionRun& run) {
-  // The image goes into the output directory under the bare name. A name
-  // that holds a separator (a POSIX file may be called "..\\x.tex") would
-  // lead elsewhere, so it is refused.
-  std::string output = name + ".tga";
-  std::string key = platform::kFileNamesIgnoreCase ? AsciiLower(output) : output;
-  if (run.Written != nullptr && run.Written->count(key) != 0) {
-    WriteFailureLine(kAlreadyWrittenLine);
-    return;
-  }
-  std::string path = JoinPath(run.OutputRoot, output);
-  if (run.KeepExisting && DirectoryPart(output).empty() && platform::IsFileAt(path)) {
-    WriteLine(kKeptLine);
-    return;
-  }
+bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
+             const TTEXHeader& header, TTEXData* data, TOutputFormat format) {
   PrintWarnings(header);
   if (data->read_failed) {
     WriteFailureLine(kReadErrorLine);
-    return;
+    return false;
   }
   if (data->inflate_failed) WriteFailureLine(kDecompressionErrorLine);
   platform::ClearLastError();
-  bool saved = DirectoryPart(output).empty() &&
-               (data->streamed ? SaveStreamed(file, path, header, *data)
-                               : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
-                                          data->pixels.size()));
-  if (!saved) {
-    std::string reason = DirectoryPart(output).empty() ? platform::LastErrorText()
-                                                       : "the name holds a folder separator";
-    WriteFailureLine(kDumpErrorLine);
-    SayFailureReason(kNotWrittenCause, path, reason);
+  bool saved = false;
+  uint64_t bytes = 0;  // Of the file written, where it is known here.
+  if (name_refused) {
+    saved = false;
+  } else if (format == TOutputFormat::kPNG) {
+    if (data->png_failed || path.size() > kMaxTGANameLength) {
+      saved = false;
+    } else if (data->streamed) {
+      saved = SaveStreamed<PNGStreamWriter>(file, path, header, *data, false);
+    } else {
+      bytes = data->png.size();
+      saved = data->png.size() > 0 ? WritePNG(path, data->png)
+                                   : WriteHeldPNG(path, header, data->pixels);
+    }
   } else {
     // A TGA file: its header, four bytes a pixel and its footer.
-    TallyWritten(18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26);
-    if (run.Written != nullptr) run.Written->insert(std::move(key));
+    bytes = 18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26;
+    saved = data->streamed ? SaveStreamed<TGAWriter>(file, path, header, *data, true)
+                           : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
+                                      data->pixels.size());
   }
+  if (!saved) {
+    WriteFailureLine(format == TOutputFormat::kPNG ? kPNGErrorLine : kDumpErrorLine);
+    SayFailureReason(kNotWrittenCause, path,
+                     name_refused ? "the name holds a folder separator" : platform::LastErrorText());
+  } else {
+    TallyWritten(bytes);
+  }
+  return saved;
 }
 
 void SwapRedAndBlue(uint8_t* data, size_t size) {

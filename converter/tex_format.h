@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 
 #include "common/buffer.h"
 #include "common/inflate_stream.h"
 #include "common/platform.h"
+#include "converter/input_list.h"
 
 namespace glazemill {
 
@@ -39,20 +39,6 @@ extern const char kNotValidTEXLine[];
 // the bytes read.
 bool ReadTEXHeader(platform::File* file, TTEXHeader* header);
 
-// What every file of one conversion run shares, owned by the run driver.
-struct TConversionRun {
-  // The directory the TGA files go into, which exists; empty for the current
-  // directory.
-  std::string OutputRoot;
-  bool KeepExisting = false;  // An existing file at a TGA name is left alone.
-  // The TGA names written so far, as the file system compares names, so
-  // that a second input of the same name does not overwrite the first.
-  std::unordered_set<std::string>* Written = nullptr;
-  // Pixel data of more stored and inflated bytes than this are streamed
-  // through pieces, not held whole.
-  uint64_t WholeDataLimit = kWholeDataLimit;
-};
-
 // The part of one conversion that needs nothing but the TEX file's own
 // bytes, which may run on any thread: read, inflated, channel-swapped.
 struct TTEXData {
@@ -63,31 +49,34 @@ struct TTEXData {
   // failures above, and are read again from the file, in pieces, when saved.
   bool streamed = false;
   TBuffer pixels;  // The TGA's pixels, when held whole.
+  TBuffer png;     // For a PNG: the whole file, made from the pixels.
+  bool png_failed = false;  // No PNG file can be made of the pixels.
 };
 
-// Reads the data of |file|, whose header is |header|, into |data|, inflates
-// and swaps them; data of more than |whole_data_limit| stored and inflated
-// bytes are only checked, to be streamed when saved. Prints nothing; reads
-// the file at offsets of its own.
-void LoadTEXData(platform::File* file, const TTEXHeader& header, uint64_t whole_data_limit,
+// Reads the data of |file|, whose header is |header|, into |data| and
+// inflates them; then, for a TGA, swaps them into its byte order, and for a
+// PNG makes the PNG file of the header's dimensions (pixels beyond the data
+// black and transparent), which fails for a dimension below 1 and for an
+// image too large to hold. Data of more than |whole_data_limit| stored and
+// inflated bytes are only checked, to be streamed when saved. Prints
+// nothing; reads the file at offsets of its own.
+void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat format,
+                 uint64_t whole_data_limit,
                  TTEXData* data);
 
 // Converting one TEX file is LoadTEXData, then SaveTEX.
 //
 // SaveTEX is the part that is seen, on the thread that prints and writes: it
-// makes the TGA file |name| + ".tga" in the run's output directory from
-// |data|, which LoadTEXData made from |file| (streamed data are read from
-// |file| again), printing the warnings and failures of this one file below
-// its path line. |name| has no directory. A TGA name that the run has
-// written already is not written again ("  output file already written by
-// this run, not overwritten", a failure); with KeepExisting, a file at the
-// TGA name is left as it is ("  file exists, kept"); in either case nothing
-// more is printed or written. Otherwise the data, inflated when packed (the
-// packed bytes are converted instead when that fails) and channel-swapped,
-// are written. A file whose data runs past its end gets "  read error", and
-// no TGA file is made or touched.
-void SaveTEX(platform::File* file, const std::string& name, const TTEXHeader& header,
-             TTEXData* data, const TConversionRun& run);
+// writes the TGA or PNG file |path| (whose folder exists) from |data|, which
+// LoadTEXData made from |file| (streamed data are read from |file| again),
+// printing the warnings and failures of this one file. The data, inflated
+// when packed (the packed bytes are converted instead when that fails), are
+// written. A file whose data runs past its end gets "  read error", and no
+// image file is made or touched. With |name_refused| (the input's name
+// would lead elsewhere) no image is written and the failure says why. True
+// when the image file was written.
+bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
+             const TTEXHeader& header, TTEXData* data, TOutputFormat format);
 
 // Turns TEX pixels (red, green, blue, alpha) into TGA pixels (blue, green,
 // red, alpha) in place: exchanges bytes 0 and 2 of every whole 4-byte group

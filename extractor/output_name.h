@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/safe_name.h"
+
 namespace packrift {
 
 // "%s_%.8X.dat" with the archive's file name and the hash key in eight
@@ -13,13 +15,8 @@ namespace packrift {
 // name, in the current directory.
 std::string FallbackName(const std::string& archive_name, uint32_t hash);
 
-// False for an output name that would leave the current directory: an
-// absolute one (a leading "/" or "\", or a drive name where the platform
-// has them) or one with a ".." segment; and, where the platform reserves
-// device names, for a name with a device name segment ("nul.xml",
-// "sub/com1.dat"), whose bytes would go to a device. Names come from name
-// files and harvested archive content, so they are not trusted.
-bool IsSafeOutputName(std::string_view name);
+// The confinement check, shared with the converter.
+using ::IsSafeOutputName;
 
 extern const char kUnsafeOutputNameLine[];
 

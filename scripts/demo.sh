@@ -43,5 +43,9 @@ show 'Packrift data/harbour.vt7a /list /names=names.txt /names=harvested.txt'
 echo; echo "== a copy of harbour.vt7a cut off after 700 bytes"
 head -c 700 data/harbour.vt7a >damaged.vt7a
 show 'Packrift damaged.vt7a /test'
-show 'Glazemill out/graphics/*/*/*/*.tex /outdir=img'
-echo; echo "== TGA images"; ls -l img
+show 'Glazemill out/graphics /outdir=img'
+echo; echo "== TGA images, the tree mirrored"; find img -type f | sort
+echo; echo "== as PNG (to edit), then back into TEX"
+show 'Glazemill out/graphics /png /outdir=edit'
+show 'Glazemill edit /totex /outdir=mod'
+find mod -type f | sort

@@ -12,10 +12,10 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   dpkg-dev man-db groff-base mandoc lintian
   libgtest-dev googletest
-  zlib1g-dev libdeflate-dev
+  zlib1g-dev libdeflate-dev libstb-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev
   wine wine32:i386
-  python3 python3-pytest python3-pytest-xdist python3-pil time
+  python3 python3-pytest python3-pytest-xdist python3-pil imagemagick time
 )
 
 if [[ -z $(pg_missing "${PACKAGES[@]}") ]]; then

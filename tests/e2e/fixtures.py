@@ -339,6 +339,9 @@ FAILURE_LINES = {
     b"    error opening output file", b"    write error", b"    unsafe output name",
     b"error: cannot read name file", b"  read error", b"  decompression error",
     b"  error dumping TGA", b"  output file already written by this run, not overwritten",
+    b"  error dumping PNG", b"  unsafe output name", b"  link leads out of the folder, not followed",
+    b"  not a TGA or PNG image", b"  damaged image", b"  image too large for a TEX file",
+    b"  error writing TEX file",
 }
 FAILURE_LINE_STARTS = (b'No matches for "', b"error writing to ",
                        b"error: cannot make output folder ")

@@ -238,7 +238,10 @@ def test_tga_as_an_image_reader_sees_it(glazemill, workdir):
 # The flag table: the arguments, the lines printed, the TGA files made and
 # the exit code. "a.tex" and "b.tex" both exist, so a refused run shows.
 HELP = [USAGE,
-        "  <TEXFiles>             the textures: one or more patterns, * and ? in the last part",
+        "  <TEXFiles>             the textures: patterns (* and ? in the last part) or folders",
+        "  /png                   write PNG images instead of TGA",
+        "  /totex                 turn TGA and PNG images back into TEX textures",
+        "  /store                 with /totex: store the pixels unpacked",
         "  /outdir=<Dir>          write the output files under Dir, made if missing",
         "  /keep                  leave an existing file at an output name as it is",
         "  /quiet                 print only the files with a failure or warning, and those lines",
@@ -270,6 +273,12 @@ FLAG_CASES = [
     (["a.tex", "/outdir:img"], [USAGE], [], 2,
      'unknown option "/outdir:img" (see Glazemill /help)'),
     (["/infos", "b.tex"], [USAGE], [], 2, 'unknown option "/infos" (see Glazemill /help)'),
+    (["a.tex", "/PNG"], ["a.tex"], ["a.tex.png"], 0),
+    (["/png"], [USAGE], [], 2, "/png given without a texture"),
+    (["/totex"], [USAGE], [], 2, "/totex given without a texture"),
+    (["a.tex", "/store"], [USAGE], [], 2, "/store needs /totex"),
+    (["a.tex", "/png", "/totex"], [USAGE], [], 2, "/png and /totex exclude each other"),
+    (["a.tex", "/ToTex", "/Store"], ["a.tex", "  not a TGA or PNG image"], [], 1),
 ]
 
 

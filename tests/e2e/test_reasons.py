@@ -50,11 +50,13 @@ def test_reason_lines(packrift, workdir, case):
     run_case(packrift, workdir, case)
 
 
-def test_glazemill_folder_and_missing_output_folder(glazemill, workdir):
+def test_glazemill_folder_without_textures(glazemill, workdir):
+    # Glazemill converts a folder's tree: one without textures matches
+    # nothing, and needs no hint.
     (workdir / "tex").mkdir()
     result = glazemill.run(["tex"], cwd=workdir)
     assert (result.code, result.stdout) == (1, printed(no_matches("tex")))
-    assert result.stderr == printed("Glazemill: tex: is a folder; tex/* matches the files in it")
+    assert result.stderr == b""
 
 
 # --- A full disk: the file-size limit makes every write fail ----------------

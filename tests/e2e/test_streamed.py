@@ -18,6 +18,7 @@ import subprocess
 import zlib
 
 import pytest
+from PIL import Image
 
 import fixtures
 from fixtures import (DECOMPRESSION_ERROR, READ_ERROR, Entry, expected_code, fallback_name,
@@ -221,3 +222,28 @@ def test_a_later_match_reads_the_tga_an_earlier_one_wrote(glazemill, workdir):
         assert not (workdir / "a.tex.tga.tga").exists()
     else:
         assert (workdir / "a.tex.tga.tga").read_bytes() == SMALL_TGA
+
+
+SHORT = PIXELS[:1000]
+PNG_CASES = CONVERSION_CASES + [
+    # Pixels far fewer than the image: the rest is black and transparent,
+    # whether the image is made whole or in pieces.
+    ("raw, shorter than the image", tex(SHORT, WIDTH, HEIGHT, data_size=len(SHORT)),
+     [size_warning(len(SHORT))], tga(WIDTH, HEIGHT, swapped(SHORT))),
+]
+
+
+@pytest.mark.parametrize("env", MODES)
+@pytest.mark.parametrize("case", PNG_CASES, ids=[c[0] for c in PNG_CASES])
+def test_large_texture_as_png(glazemill, workdir, case, env):
+    _, texture, lines, image = case
+    (workdir / "b.tex").write_bytes(texture)
+    (workdir / "c.tex").write_bytes(SMALL)
+    result = glazemill.run(["b.tex", "c.tex", "/png"], cwd=workdir, env=env)
+    stdout = printed("b.tex", *lines, "c.tex")
+    assert (result.stdout, result.stderr, result.code) == (stdout, b"", expected_code(stdout))
+    with Image.open(workdir / "b.tex.png") as png:
+        assert (png.mode, png.size) == ("RGBA", (WIDTH, HEIGHT))
+        assert png.tobytes() == swapped(image[18:18 + WIDTH * HEIGHT * 4])
+    with Image.open(workdir / "c.tex.png") as png:
+        assert png.tobytes() == bytes(range(16))
