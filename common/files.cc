@@ -117,16 +117,15 @@ bool ConfinedFolder::OpenFolder() {
 
 bool ConfinedFolder::MakeFolder() { return OpenFolder(); }
 
-bool ConfinedFolder::MakeDirectories(std::string_view directory) {
-  if (ClimbsOut(directory)) return false;
+ConfinedFolder::Outcome ConfinedFolder::MakeDirectories(std::string_view directory) {
+  if (ClimbsOut(directory)) return Outcome::kOutside;
   std::string relative = Relative(directory);
   while (!relative.empty() && IsPathSeparator(relative.back())) relative.pop_back();
-  if (relative.empty()) return OpenFolder();
-  if (!OpenFolder()) return false;
-  if (made_.count(relative) != 0) return true;
-  if (folder_.MakeBeneath(relative) != platform::Reach::kDone) return false;
-  made_.insert(relative);
-  return true;
+  if (!OpenFolder()) return Outcome::kFailed;
+  if (relative.empty() || made_.count(relative) != 0) return Outcome::kCreated;
+  Outcome made = OutcomeOf(folder_.MakeBeneath(relative));
+  if (made == Outcome::kCreated) made_.insert(relative);
+  return made;
 }
 
 ConfinedFolder::Outcome ConfinedFolder::Look(std::string_view name, bool keep_existing) {

@@ -66,9 +66,10 @@ class ConfinedFolder {
 
   // Makes the directories of |directory| (relative, as a name below the
   // folder, with or without a final separator) that are missing, each
-  // reached as Create reaches a file's; false when one cannot be made or
-  // leads out. For outputs written by path, such as Glazemill's images.
-  bool MakeDirectories(std::string_view directory);
+  // reached as Create reaches a file's: kCreated when they all stand,
+  // kOutside when one leads out, else kFailed. For outputs written by path,
+  // such as Glazemill's images.
+  Outcome MakeDirectories(std::string_view directory);
 
  private:
   // True when |name| is absolute or has a ".." segment.

@@ -207,7 +207,13 @@ void UseSlot(const TInput& input, const TConversionRun& run, Slot<Loaded>* slot)
   std::string key;
   if (!OutputMayBeWritten(input, run, &path, &key)) return;
   if (!slot->loaded) LoadSlot(run, slot);
-  if (input.mirrored) run.Directories->MakeDirectories(DirectoryPart(input.output));
+  // Where a folder of the path leads is known for sure once it is made
+  // (under wine a link shows as a plain folder until then).
+  if (input.mirrored && run.Directories->MakeDirectories(DirectoryPart(input.output)) ==
+                            ConfinedFolder::Outcome::kOutside) {
+    WriteFailureLine(kUnsafeOutputLine);
+    return;
+  }
   bool written = Use(slot->file.get(), path, NameRefused(input), run, &slot->content);
   if (written && run.Written != nullptr) run.Written->insert(std::move(key));
 }
