@@ -13,6 +13,16 @@ namespace {
 
 constexpr std::string_view kNamesOption = "/names=";
 constexpr std::string_view kGenerateNamesOption = "/generatenames=";
+constexpr std::string_view kPackOption = "/pack=";
+constexpr std::string_view kBaseOption = "/base=";
+
+// Sets the path of an option that may be given once and needs one: given
+// twice or with no path, it is a usage error.
+void SetOncePath(const std::string& arg, size_t word_size, std::string* path, unsigned* flags) {
+  if (!path->empty()) *flags |= kUsageError;
+  *path = arg.substr(word_size);
+  if (path->empty()) *flags |= kUsageError;
+}
 
 // Sets "/generatenames=", which may be given once; a second occurrence after
 // a non-empty path is a usage error, and the later path replaces the earlier
@@ -45,15 +55,33 @@ bool TakeOwnOption(const std::string& arg, const std::string& lower, TParamRec* 
     params->ListEntries = true;
   } else if (lower == "/test") {
     params->TestEntries = true;
+  } else if (StartsWith(lower, kPackOption)) {
+    params->Pack = true;
+    SetOncePath(arg, kPackOption.size(), &params->PackArchive, flags);
+  } else if (StartsWith(lower, kBaseOption)) {
+    SetOncePath(arg, kBaseOption.size(), &params->BaseArchive, flags);
+  } else if (lower == "/store") {
+    params->StoreEntries = true;
   } else {
     return false;
   }
   return true;
 }
 
+// The usage errors of a pack: one folder, and none of the options that
+// work on archives to extract. The pack's own options need "/pack=".
+bool IsWrongPack(const TParamRec& params) {
+  if (!params.Pack) return !params.BaseArchive.empty() || params.StoreEntries;
+  bool extraction_options = params.UseNames || params.GenerateNames || params.SkipUnknown ||
+                            params.ListEntries || params.TestEntries || params.KeepExisting ||
+                            !params.OutputDirectory.empty();
+  return params.Files.size() != 1 || extraction_options;
+}
+
 // The usage errors of the extractor's own options that only the whole
 // command line shows.
 bool IsIncomplete(const TParamRec& params) {
+  if (IsWrongPack(params)) return true;
   bool archive_options = params.UseNames || params.ListEntries || params.TestEntries;
   bool writes_nothing = params.ListEntries || params.TestEntries;
   return (params.GenerateNames && !params.UseNames) || (params.SkipUnknown && !params.UseNames) ||
@@ -82,6 +110,9 @@ std::vector<OptionHelp> HelpLines() {
       {"/skipunknown", "pass over the files that no name file names (needs /names=)"},
       {"/list", "list the entries (key, size, stored size or -, name); write nothing"},
       {"/test", "read and inflate every entry as extraction does; write nothing"},
+      {"/pack=<Archive> <Folder>", "pack the files below Folder into Archive (.vsa: VSA, else VT7A)"},
+      {"/base=<Original>", "with /pack=: keep Original's entries and layout, replace what changed"},
+      {"/store", "with /pack=: store every entry as it is, packing none"},
       kOutputDirectoryHelp,
       kKeepHelp,
       kInfoHelp,

@@ -19,6 +19,11 @@ struct TParamRec : CommonParams {
   bool SkipUnknown = false;
   bool ListEntries = false;  // "/list": print the directories, read nothing more.
   bool TestEntries = false;  // "/test": read and inflate, write nothing.
+  // "/pack=ARCHIVE": pack the one folder that Files holds into ARCHIVE.
+  bool Pack = false;
+  std::string PackArchive;
+  std::string BaseArchive;    // After "/base=": the archive a pack patches.
+  bool StoreEntries = false;  // "/store": a pack stores every entry as it is.
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and
@@ -28,7 +33,10 @@ struct TParamRec : CommonParams {
 // but the banner. Usage errors: "/generatenames=" or "/skipunknown" without
 // "/names="; any option that works on archives without a pattern;
 // "/generatenames=" or "/outdir=" given twice or "/outdir=" with no path;
-// "/list" with "/test"; "/list" or "/test" with "/generatenames=". With no
+// "/list" with "/test"; "/list" or "/test" with "/generatenames="; "/pack=",
+// "/base=" given twice or with no path; "/base=" or "/store" without
+// "/pack="; "/pack=" with anything but one folder, or with an option of
+// extraction ("/names=", "/list", "/test", "/outdir=", "/keep" ...). With no
 // arguments the result is kUsageFlag alone and |params| is left as it was.
 unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params);
 

@@ -16,6 +16,7 @@
 #include "extractor/graphics_locations.h"
 #include "extractor/name_list.h"
 #include "extractor/names_output.h"
+#include "extractor/pack_archive.h"
 
 namespace packrift {
 namespace {
@@ -29,14 +30,20 @@ TEntryAction ActionOf(const TParamRec& params) {
 // The environment variable that sets the number of threads.
 const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 
-// Loads the name list and creates the names output file as the parameters
-// ask, then walks the patterns in order. Returns early, extracting nothing,
+// Packs the folder when "/pack=" asks for it. Otherwise loads the name list
+// and creates the names output file as the parameters ask, then walks the
+// patterns in order. Returns early, extracting nothing,
 // when a name file cannot be read or the names output file cannot be
 // created.
 void Run(const TParamRec& params) {
+  unsigned threads = ThreadCount(kThreadCountVariable);
+  if (params.Pack) {
+    PackArchive({params.PackArchive, params.Files.front(), params.BaseArchive,
+                 params.StoreEntries, threads - 1});
+    return;
+  }
   std::unique_ptr<TNameList> names;
   TExtractionRun run;
-  unsigned threads = ThreadCount(kThreadCountVariable);
   if (params.UseNames && !LoadNameList(params.NameFiles, &names, &run.OwnFiles, threads)) return;
   NamesOutput output;
   // Refused before anything is written when it is one of the name files.
