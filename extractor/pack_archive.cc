@@ -25,9 +25,12 @@
 namespace packrift {
 namespace {
 
-// How far the workers may read ahead: as for an extraction, four files per
-// thread or 48 MiB, whichever comes first.
-constexpr size_t kWindowEntriesPerWorker = 4;
+// How far the workers may read ahead: 64 files per thread or 48 MiB,
+// whichever comes first. Deflating a large file takes far longer than
+// writing many small ones, so the window is wide in files: the workers go
+// on with the small files after a large one while it is deflated, instead
+// of waiting for it to be written.
+constexpr size_t kWindowEntriesPerWorker = 64;
 constexpr uint64_t kWindowBytes = 48 << 20;
 
 // Bytes gathered before they are written to the new archive, so that small
@@ -297,8 +300,8 @@ bool ArchiveInsideFolder(const std::string& archive, const std::string& folder) 
 // order; then the directory. False when the pack failed (its line printed).
 bool WriteEntries(TPackWrite* pack, const std::vector<TPlanItem>& items) {
   const TPackRequest& request = *pack->request;
-  TEntrySource source{request.folder, pack->files, pack->base, pack->layout.vt7a &&
-                      !request.store_only, WholeDataLimit()};
+  bool deflate = pack->layout.vt7a && !request.store_only;
+  TEntrySource source{request.folder, pack->files, pack->base, deflate, WholeDataLimit()};
   std::atomic<bool> stopped{false};
   std::vector<uint64_t> costs;
   for (const TPlanItem& item : items) costs.push_back(LoadCost(source, item));
@@ -321,6 +324,20 @@ bool WriteEntries(TPackWrite* pack, const std::vector<TPlanItem>& items) {
     return false;
   }
   return true;
+}
+
+// The least the new archive can take: its directory, the base's data and,
+// when nothing is deflated, every added file as it is. A pack that needs
+// more than the format holds is refused before anything is read.
+uint64_t LeastArchiveSize(const std::vector<TPlanItem>& items, const std::vector<TPackFile>& files,
+                          const TBaseArchive* base, bool vt7a, bool deflate) {
+  uint64_t size = DirectoryEnd(vt7a, items.size());
+  if (base) size += base->size - base->directory_end;
+  if (deflate) return size;
+  for (const TPlanItem& item : items) {
+    if (item.file >= 0 && !item.in_base) size += files[item.file].size;
+  }
+  return size;
 }
 
 }  // namespace
@@ -346,6 +363,11 @@ void PackArchive(const TPackRequest& request) {
     if (!OpenBase(request, vt7a, base.get())) return;
   }
   std::vector<TPlanItem> items = PlanEntries(content.files, base ? &base->entries : nullptr);
+  bool deflate = vt7a && !request.store_only;
+  if (LeastArchiveSize(items, content.files, base.get(), vt7a, deflate) > kLargestArchive) {
+    Refuse(kTooLargeLine);
+    return;
+  }
   TArchiveWriter writer;
   std::string reason;
   if (!writer.Create(request.archive, &reason)) {
@@ -361,8 +383,8 @@ void PackArchive(const TPackRequest& request) {
     pack.layout.words[1] = base->words[1];
     pack.shift = directory_end - base->directory_end;
   }
-  if (directory_end > kLargestArchive || !writer.file()->Seek(directory_end)) {
-    Refuse(kTooLargeLine);
+  if (!writer.file()->Seek(directory_end)) {
+    Refuse("  write error: " + platform::LastErrorText());
     return;
   }
   if (!WriteEntries(&pack, items)) return;
