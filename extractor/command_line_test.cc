@@ -59,12 +59,39 @@ TEST(CommandLine, Flags) {
       {{"-help"}, R},
       {{""}, 0},
       {{"", "x"}, R},
+      {{"/pack=a.vt7a", "dir"}, R},
+      {{"/PACK=a.vt7a", "dir", "/Base=o.vt7a", "/STORE"}, R},
+      {{"/pack=a.vt7a"}, E},
+      {{"/pack=", "dir"}, E},
+      {{"/pack=a", "/pack=b", "dir"}, E},
+      {{"/pack=a", "dir", "other"}, E},
+      {{"/pack=a", "dir", "/base="}, E},
+      {{"/pack=a", "dir", "/base=o", "/base=p"}, E},
+      {{"dir", "/base=o"}, E},
+      {{"dir", "/store"}, E},
+      {{"/pack=a", "dir", "/names=n"}, E},
+      {{"/pack=a", "dir", "/list"}, E},
+      {{"/pack=a", "dir", "/outdir=o"}, E},
+      {{"/pack=a", "dir", "/keep"}, E},
+      {{"/pack=a", "/help"}, H},
   };
   for (const Case& c : cases) {
     TParamRec params;
     SCOPED_TRACE(testing::PrintToString(c.args));
     EXPECT_EQ(c.flags, ParseCommandLine(c.args, &params));
   }
+}
+
+TEST(CommandLine, PackKeepsItsPaths) {
+  TParamRec params;
+  ASSERT_EQ(unsigned{kRunFlag},
+            ParseCommandLine({"/Pack=Out/New.VT7A", "Mod Dir", "/BASE=Orig.vt7a", "/store"},
+                             &params));
+  EXPECT_TRUE(params.Pack);
+  EXPECT_EQ("Out/New.VT7A", params.PackArchive);
+  EXPECT_EQ(Strings{"Mod Dir"}, params.Files);
+  EXPECT_EQ("Orig.vt7a", params.BaseArchive);
+  EXPECT_TRUE(params.StoreEntries);
 }
 
 TEST(CommandLine, PathsKeepTheirCase) {
