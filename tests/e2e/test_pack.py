@@ -475,3 +475,18 @@ def test_interrupted_pack_leaves_the_old_archive(packrift, workdir, posix_only, 
     process.wait(timeout=60)
     assert process.returncode != 0
     assert (workdir / "b.vt7a").read_bytes() == b"the old archive"
+
+
+def test_entry_without_a_file_stays(packrift, workdir):
+    """A file removed from the folder leaves its entry as it was: its key
+    alone, then "kept"; the archive is the original still."""
+    original, names = sorted_archive()
+    write_file(workdir / "a.vt7a", original)
+    extract(packrift, workdir, "a.vt7a", "x", names)
+    (workdir / "x" / "b.txt").unlink()
+    result = packrift.run(["/pack=b.vt7a", "x", "/base=a.vt7a"], cwd=workdir)
+    names_by_hash = {line_hash(n): n for n in names}
+    items = [(hash_key(e[0]), None if names_by_hash[e[0]] == "b.txt" else names_by_hash[e[0]], KEPT)
+             for e in parse(original)[2]]
+    assert (result.stdout, result.code) == (pack_lines("b.vt7a", items), 0)
+    assert (workdir / "b.vt7a").read_bytes() == original
