@@ -295,8 +295,8 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries
     if (name == "." || name == "..") continue;
     DWORD attributes = data.dwFileAttributes;
     EntryType type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryType::kLink
-                     : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0  ? EntryType::kDirectory
-                                                                     : EntryType::kFile;
+                     : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryType::kDirectory
+                                                                      : EntryType::kFile;
     uint64_t size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     entries->push_back({std::move(name), type, size});
   } while (::FindNextFileA(search, &data));
@@ -320,8 +320,8 @@ std::string LastErrorText() {
                              error, 0, buffer, sizeof(buffer), nullptr);
   std::string text(buffer, n);
   // The system's texts end in a full stop and CR LF.
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '.' ||
-                           text.back() == ' ')) {
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == '.' || text.back() == ' ')) {
     text.pop_back();
   }
   return text;

@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-
 namespace packrift {
 namespace {
 
@@ -24,7 +23,8 @@ uint64_t DirectoryEnd(bool vt7a, uint64_t count) {
 std::vector<uint8_t> EncodeDirectory(const TArchiveLayout& layout) {
   std::vector<uint8_t> out;
   out.reserve(DirectoryEnd(layout.vt7a, layout.entries.size()));
-  for (char c : std::string_view(layout.vt7a ? "VT7A" : "AUFS")) out.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string_view(layout.vt7a ? "VT7A" : "AUFS"))
+    out.push_back(static_cast<uint8_t>(c));
   if (layout.vt7a) {
     PutWord(layout.words[0], &out);
     PutWord(layout.words[1], &out);

@@ -74,9 +74,7 @@ class TArchiveSink : public TByteSink {
   const std::string& reason() const { return reason_; }
 
  private:
-  bool Store(const uint8_t* data, size_t size) {
-    return file_->Write(data, size) || Fail();
-  }
+  bool Store(const uint8_t* data, size_t size) { return file_->Write(data, size) || Fail(); }
   bool Fail() {
     if (!failed_) reason_ = platform::LastErrorText();
     failed_ = true;
@@ -120,8 +118,8 @@ bool CopyFromBase(TPackWrite* pack, uint64_t offset, uint64_t length) {
   TFileRangeSource source(&pack->base->file, offset);
   TStreamStatus status = CopyStreamed(&source, length, pack->sink);
   if (status == TStreamStatus::kReadFailed) {
-    Fail(pack, "  cannot read " + ConsoleName(pack->request->base) + ": " +
-                   platform::LastErrorText());
+    Fail(pack,
+         "  cannot read " + ConsoleName(pack->request->base) + ": " + platform::LastErrorText());
   } else if (status != TStreamStatus::kDone) {
     FailWrite(pack);
   }
@@ -195,9 +193,9 @@ std::optional<TDirEntry> WriteNewEntry(TPackWrite* pack, const TPackFile& file,
     return std::nullopt;
   }
   if (!WriteFileBytes(pack, file, loaded)) return std::nullopt;
-  TDirEntry entry{file.hash, static_cast<uint32_t>(offset), static_cast<uint32_t>(loaded->size),
-                  loaded->kind == TPackedKind::kPacked ? static_cast<uint32_t>(loaded->stored)
-                                                       : 0u};
+  TDirEntry entry{
+      file.hash, static_cast<uint32_t>(offset), static_cast<uint32_t>(loaded->size),
+      loaded->kind == TPackedKind::kPacked ? static_cast<uint32_t>(loaded->stored) : 0u};
   return entry;
 }
 
@@ -234,7 +232,8 @@ bool ReadFolder(const std::string& folder, TFolderContent* content) {
     Refuse("  cannot read " + ConsoleName(content->unlisted) + ": " + content->unlisted_reason);
     return false;
   }
-  for (const std::string& name : content->links) WriteLine("  link not followed: " + ConsoleName(name));
+  for (const std::string& name : content->links)
+    WriteLine("  link not followed: " + ConsoleName(name));
   for (const std::string& name : content->others) {
     WriteLine("  not a regular file: " + ConsoleName(name));
   }

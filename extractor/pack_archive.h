@@ -8,9 +8,9 @@
 namespace packrift {
 
 struct TPackRequest {
-  std::string archive;  // The archive to write: ".vsa" (any case) VSA, else VT7A.
-  std::string folder;   // Every regular file below it becomes an entry.
-  std::string base;     // The original archive to patch; empty for none.
+  std::string archive;      // The archive to write: ".vsa" (any case) VSA, else VT7A.
+  std::string folder;       // Every regular file below it becomes an entry.
+  std::string base;         // The original archive to patch; empty for none.
   bool store_only = false;  // Store every VT7A entry as it is.
   unsigned workers = 0;     // Threads that read, compare and pack files.
 };

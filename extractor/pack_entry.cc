@@ -82,7 +82,8 @@ bool EqualsStoredStreamed(TBaseArchive* base, uint64_t offset, uint64_t length,
 // EqualsEntryHeld for data too large to hold, compared piece by piece.
 bool EqualsEntryStreamed(TBaseArchive* base, const TDirEntry& entry, platform::File* file,
                          uint64_t size) {
-  if (entry.PackedSize == 0) return EqualsStoredStreamed(base, entry.Offset, entry.Size, file, size);
+  if (entry.PackedSize == 0)
+    return EqualsStoredStreamed(base, entry.Offset, entry.Size, file, size);
   TFileRangeSource stored(&base->file, entry.Offset);
   TComparingSink compare(file);
   TDiscardingSink discard;

@@ -19,10 +19,10 @@ struct TPackFile {
 
 // What the walk of a folder found.
 struct TFolderContent {
-  std::vector<TPackFile> files;       // In hash order, then name order.
-  std::vector<std::string> links;     // Links met, relative names, not followed.
-  std::vector<std::string> others;    // Devices, pipes, sockets: not read.
-  std::string unlisted;               // A folder that could not be listed, or empty.
+  std::vector<TPackFile> files;     // In hash order, then name order.
+  std::vector<std::string> links;   // Links met, relative names, not followed.
+  std::vector<std::string> others;  // Devices, pipes, sockets: not read.
+  std::string unlisted;             // A folder that could not be listed, or empty.
   std::string unlisted_reason;
 };
 

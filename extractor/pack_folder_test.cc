@@ -21,11 +21,11 @@ TEST(PackFolder, FallbackNames) {
       {"harbour.vt7a_0BADF00D.dat", true, 0x0BADF00D},
       {"a_deadbeef.dat", true, 0xDEADBEEF},
       {"x_00000000.dat", true, 0},
-      {"_0BADF00D.dat", false, 0},        // No archive name.
-      {"a_0BADF00.dat", false, 0},        // Seven digits.
-      {"a_0BADF00DD.dat", false, 0},      // Nine: the "_" is not where it goes.
-      {"a_0BADF00G.dat", false, 0},       // Not a hexadecimal digit.
-      {"a_0BADF00D.DAT", false, 0},       // The extension as extractions write it.
+      {"_0BADF00D.dat", false, 0},    // No archive name.
+      {"a_0BADF00.dat", false, 0},    // Seven digits.
+      {"a_0BADF00DD.dat", false, 0},  // Nine: the "_" is not where it goes.
+      {"a_0BADF00G.dat", false, 0},   // Not a hexadecimal digit.
+      {"a_0BADF00D.DAT", false, 0},   // The extension as extractions write it.
       {"a-0BADF00D.dat", false, 0},
       {"a_0BADF00D.dat.xml", false, 0},
   };

@@ -29,7 +29,7 @@ enum class TBaseStatus {
   kNotArchive,   // Neither VT7A nor VSA.
   kOtherFormat,  // Not the format the new archive's name asks for.
   kBadDirectory,
-  kPastEnd,      // An entry's stored bytes run past the end of the file.
+  kPastEnd,  // An entry's stored bytes run past the end of the file.
 };
 
 // The stored length of |entry|: PackedSize, or Size when it is stored.
@@ -44,9 +44,9 @@ TBaseStatus ReadBase(const std::string& path, bool vt7a, TBaseArchive* base, uin
 
 // One entry of the new archive.
 struct TPlanItem {
-  int file = -1;          // Index into the folder's files; -1: the base's entry alone.
-  bool in_base = false;   // Taken over from the base, at |entry|.
-  TDirEntry entry{};      // The base's entry when |in_base|.
+  int file = -1;         // Index into the folder's files; -1: the base's entry alone.
+  bool in_base = false;  // Taken over from the base, at |entry|.
+  TDirEntry entry{};     // The base's entry when |in_base|.
 };
 
 // The entries of the new archive in directory order. Without |base|: one per

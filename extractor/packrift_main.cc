@@ -38,8 +38,8 @@ const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 void Run(const TParamRec& params) {
   unsigned threads = ThreadCount(kThreadCountVariable);
   if (params.Pack) {
-    PackArchive({params.PackArchive, params.Files.front(), params.BaseArchive,
-                 params.StoreEntries, threads - 1});
+    PackArchive({params.PackArchive, params.Files.front(), params.BaseArchive, params.StoreEntries,
+                 threads - 1});
     return;
   }
   std::unique_ptr<TNameList> names;

@@ -30,6 +30,9 @@ HELP = [
     b"  /list                  list the entries (key, size, stored size or -, name); write "
     b"nothing",
     b"  /test                  read and inflate every entry as extraction does; write nothing",
+    b"  /pack=<Archive> <Folder>  pack the files of Folder into Archive (.vsa: VSA, else VT7A)",
+    b"  /base=<Original>       with /pack=: keep Original's entries, replace what changed",
+    b"  /store                 with /pack=: store every entry as it is, packing none",
     b"  /outdir=<Dir>          write the output files under Dir, made if missing",
     b"  /keep                  leave an existing file at an output name as it is",
     b"  /info                  print the version banner",
