@@ -195,7 +195,8 @@ def pack_group(data: str, bins: dict) -> Group:
         Contender("Packrift round trip", ["sh", "-c", round_trip],
                   lambda out, log, full: None, program="Packrift", twin=False),
     ]
-    facts = dict(entries=m["entries"], bytes=m["bytes"], memory_bound=64 * MIB)
+    # The read-ahead window (128 MiB) and a deflate state per thread.
+    facts = dict(entries=m["entries"], bytes=m["bytes"], memory_bound=160 * MIB)
     return Group("pack", "pack: the assets' %d files, %.2f GiB" % (m["entries"],
                                                                   m["bytes"] / (1 << 30)),
                  "Packrift /pack=", contenders, facts)

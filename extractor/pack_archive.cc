@@ -25,13 +25,14 @@
 namespace packrift {
 namespace {
 
-// How far the workers may read ahead: 64 files per thread or 48 MiB,
-// whichever comes first. Deflating a large file takes far longer than
-// writing many small ones, so the window is wide in files: the workers go
-// on with the small files after a large one while it is deflated, instead
-// of waiting for it to be written.
+// How far the workers may read ahead: 64 files per thread or 128 MiB,
+// whichever comes first. Deflating a file takes far longer than writing it,
+// and a large one longer than many small ones, so the window is wide: the
+// workers go on with the files after a large one while it is deflated,
+// instead of waiting for it to be written. With the extraction's 48 MiB the
+// assets' textures kept most threads waiting and the pack took twice as long.
 constexpr size_t kWindowEntriesPerWorker = 64;
-constexpr uint64_t kWindowBytes = 48 << 20;
+constexpr uint64_t kWindowBytes = 128 << 20;
 
 // Bytes gathered before they are written to the new archive, so that small
 // entries cost no write each.
