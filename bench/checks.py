@@ -181,3 +181,49 @@ def check_raw_copies(root: str, textures: dict, full: bool) -> None:
         for stem, facts in textures.items():
             if file_crc(os.path.join(root, "raw", stem + ".rgba")) != facts["rgba_crc"]:
                 raise CheckFailed("raw/%s.rgba: content differs" % stem)
+
+
+def check_packed_archive(path: str, files: dict, full: bool) -> None:
+    """A VT7A archive of the manifest's files, {path: [size, crc]}: one entry
+    per file under its name's hash, of its size; in full, every entry
+    inflated (or as stored) has the file's CRC-32."""
+    import struct
+    import workload_formats as formats
+    with open(path, "rb") as f:
+        archive = f.read()
+    if archive[:4] != b"VT7A":
+        raise CheckFailed("%s: no VT7A archive" % path)
+    count, = struct.unpack_from("<I", archive, 12)
+    entries = {}
+    for i in range(count):
+        h, offset, size, packed_size = struct.unpack_from("<IIII", archive, 16 + 16 * i)
+        entries[h] = (offset, size, packed_size)
+    expected = {formats.line_hash(name.encode()): (name, size, crc)
+                for name, (size, crc) in files.items()}
+    if entries.keys() != expected.keys():
+        raise CheckFailed("%s: %d entries, expected %d" % (path, count, len(expected)))
+    for h, (name, size, crc) in expected.items():
+        offset, entry_size, packed_size = entries[h]
+        if entry_size != size:
+            raise CheckFailed("%s: %d bytes, expected %d" % (name, entry_size, size))
+        if full:
+            stored = archive[offset:offset + (packed_size or size)]
+            data = zlib.decompress(stored) if packed_size else stored
+            if zlib.crc32(data) & 0xFFFFFFFF != crc:
+                raise CheckFailed("%s: content differs" % name)
+
+
+def check_member_count(path: str, members: int, full: bool) -> None:
+    """A ZIP or compressed tar of |members| files; in full, read to its end."""
+    import tarfile
+    import zipfile
+    if path.endswith(".zip"):
+        with zipfile.ZipFile(path) as z:
+            names = [i for i in z.infolist() if not i.is_dir()]
+            if full and z.testzip() is not None:
+                raise CheckFailed("%s: damaged member" % path)
+    else:
+        with tarfile.open(path, "r:gz") as t:
+            names = [m for m in t.getmembers() if m.isfile()]
+    if len(names) != members:
+        raise CheckFailed("%s: %d files, expected %d" % (path, len(names), members))

@@ -164,6 +164,46 @@ def assets_group(data: str, bins: dict, scratch: str) -> Group:
                  "Packrift", contenders, facts)
 
 
+def pack_group(data: str, bins: dict) -> Group:
+    """The assets' tree packed into one archive, against the archivers a
+    modder would reach for, each deflating at level 6 as Packrift does; and
+    the round trip of the assets: extracted, then packed against the
+    original, which must give it back byte for byte."""
+    d = os.path.join(data, "assets")
+    m = load_manifest(data, "assets")
+    files = m["files"]
+    tree = os.path.join(d, "tree")
+    archive = os.path.join(d, "assets.vt7a")
+    packed_check = lambda out, log, full: checks.check_packed_archive(
+        os.path.join(out, "packed.vt7a"), files, full)
+    member_check = lambda name: lambda out, log, full: checks.check_member_count(
+        os.path.join(out, name), len(files), full)
+    pack = [bins["Packrift"], "/pack=packed.vt7a", tree]
+    round_trip = ("{0} {1} /names={2} /outdir=x >/dev/null && {0} /pack=b.vt7a x /base={1} "
+                  ">/dev/null && cmp b.vt7a {1}").format(bins["Packrift"], archive,
+                                                         os.path.join(d, "names.txt"))
+    contenders = [
+        Contender("Packrift /pack=", pack, packed_check, program="Packrift"),
+        Contender("Packrift /pack=, 1 thread", pack, packed_check, program="Packrift", twin=False,
+                  env=dict(os.environ, PACKRIFT_THREADS="1")),
+        # zip names its members from the current directory: it runs in the
+        # tree and writes its archive into the contender's directory.
+        Contender("zip -r -6", ["sh", "-c", 'out=$PWD && cd "$1" && exec zip -q -r -6 '
+                                '"$out/packed.zip" .', "sh", tree], member_check("packed.zip")),
+        Contender("tar -czf", ["tar", "-czf", "packed.tar.gz", "-C", tree, "."],
+                  member_check("packed.tar.gz")),
+        Contender("tar | pigz", ["tar", "-I", "pigz -6", "-cf", "packed.tar.gz", "-C", tree, "."],
+                  member_check("packed.tar.gz")),
+        Contender("Packrift round trip", ["sh", "-c", round_trip],
+                  lambda out, log, full: None, program="Packrift", twin=False),
+    ]
+    # The read-ahead window (128 MiB) and a deflate state per thread.
+    facts = dict(entries=m["entries"], bytes=m["bytes"], memory_bound=160 * MIB)
+    return Group("pack", "pack: the assets' %d files, %.2f GiB" % (m["entries"],
+                                                                  m["bytes"] / (1 << 30)),
+                 "Packrift /pack=", contenders, facts)
+
+
 def name_list_allowance(file_bytes: int, lines: int) -> int:
     """What the memory target grants for a name list: its text, 32 bytes per
     line for the line's record and its index slots, and a few MiB for the
@@ -381,6 +421,13 @@ TARGETS = [
     Target("assets", "Packrift.exe (wine)", ["Packrift"], None,
            "the Windows build under wine, wine's start included"),
     Target("assets", "Packrift.exe (wine)", ["tar -xf (no inflation)"], None),
+    Target("pack", "Packrift /pack=", ["zip -r -6"], None),
+    Target("pack", "Packrift /pack=", ["tar -czf"], None),
+    Target("pack", "Packrift /pack=", ["tar | pigz"], None),
+    Target("pack", "Packrift /pack=", ["Packrift /pack=, 1 thread"], None,
+           "scaling: all threads / one"),
+    Target("pack", "Packrift round trip", ["Packrift /pack="], None,
+           "extraction and pack against the original / pack alone"),
     Target("names-extract", "Packrift", ["tar -xf"], 0.7),
     Target("names-extract", "Packrift", ["tar -xf (directory order)"], None),
     Target("names-extract", "Packrift", ["Python script"], None),
@@ -681,7 +728,7 @@ def main(argv) -> int:
     scratch = os.path.join(data, "scratch")
     groups = {}
     for workload in workloads:
-        made = {"assets": lambda: [assets_group(data, bins, scratch)],
+        made = {"assets": lambda: [assets_group(data, bins, scratch), pack_group(data, bins)],
                 "names": lambda: names_groups(data, bins),
                 "textures": lambda: [textures_group(data, bins)],
                 "harvest": lambda: harvest_groups(data, bins, scratch)}[workload]()

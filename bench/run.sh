@@ -77,7 +77,7 @@ PYTHON=/usr/bin/python3
 JOBS=$(($(nproc) < 6 ? $(nproc) : 6))
 
 pg_install run.sh cmake ninja-build g++ zlib1g-dev libdeflate-dev python3 python3-pil \
-  unzip libarchive-tools tar coreutils imagemagick time
+  unzip zip pigz libarchive-tools tar coreutils imagemagick time
 # The chart prefers matplotlib and falls back to Pillow.
 if [[ $(id -u) -eq 0 ]]; then
   pg_install run.sh python3-matplotlib ||

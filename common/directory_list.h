@@ -15,7 +15,7 @@ namespace platform {
 // a directory, so that a walk can refuse to be led elsewhere.
 enum class EntryKind { kFile, kDirectory, kDirectoryLink, kOther };
 
-struct DirectoryEntry {
+struct FolderEntry {
   std::string name;  // Without directory; never "." or "..".
   EntryKind kind = EntryKind::kOther;
 };
@@ -23,7 +23,7 @@ struct DirectoryEntry {
 // Stores in |entries| every entry of the directory |path|, in byte order of
 // their names. False when the directory cannot be read; |entries| is then
 // empty.
-bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries);
+bool ListFolderEntries(const std::string& path, std::vector<FolderEntry>* entries);
 
 }  // namespace platform
 

@@ -1,4 +1,4 @@
-// directory_list_posix.cc: ListDirectory with readdir.
+// directory_list_posix.cc: ListFolderEntries with readdir.
 #include "common/directory_list.h"
 
 #include <dirent.h>
@@ -33,14 +33,14 @@ EntryKind KindAt(const std::string& full) {
 
 }  // namespace
 
-bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
+bool ListFolderEntries(const std::string& path, std::vector<FolderEntry>* entries) {
   entries->clear();
   std::string directory = NativeDirectory(path);
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return false;
   if (directory.back() != '/') directory += '/';
   while (struct dirent* found = ::readdir(dir)) {
-    DirectoryEntry entry;
+    FolderEntry entry;
     entry.name = found->d_name;
     if (entry.name == "." || entry.name == "..") continue;
     if (found->d_type == DT_DIR) {
@@ -54,7 +54,7 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries
   }
   ::closedir(dir);
   std::sort(entries->begin(), entries->end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
 

@@ -1,4 +1,4 @@
-// directory_list_win32.cc: ListDirectory with FindFirstFileA.
+// directory_list_win32.cc: ListFolderEntries with FindFirstFileA.
 #include "common/directory_list.h"
 
 #define NOMINMAX
@@ -11,7 +11,7 @@
 
 namespace platform {
 
-bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
+bool ListFolderEntries(const std::string& path, std::vector<FolderEntry>* entries) {
   entries->clear();
   std::string pattern = path.empty() ? std::string(".") : path;
   if (pattern.back() != '/' && pattern.back() != '\\') pattern += '\\';
@@ -20,7 +20,7 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries
   HANDLE search = ::FindFirstFileA(pattern.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return false;
   do {
-    DirectoryEntry entry;
+    FolderEntry entry;
     entry.name = data.cFileName;
     if (entry.name == "." || entry.name == "..") continue;
     DWORD attributes = data.dwFileAttributes;
@@ -36,7 +36,7 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries
   } while (::FindNextFileA(search, &data));
   ::FindClose(search);
   std::sort(entries->begin(), entries->end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
 

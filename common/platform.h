@@ -135,6 +135,27 @@ std::string RealPath(const std::string& path);
 // removed on POSIX only. False when nothing was removed.
 bool RemoveName(const std::string& path);
 
+// What a directory listing tells of an entry, links not followed.
+enum class EntryType { kFile, kDirectory, kLink, kOther };
+
+struct DirectoryEntry {
+  std::string name;  // Without directory.
+  EntryType type;
+  uint64_t size = 0;  // The length of a kFile, as listed.
+};
+
+// Appends to |entries| the entries of the directory |path|, "." and ".."
+// left out, in the order the platform delivers them. A symbolic link (on
+// Windows any reparse point, junctions included) is kLink whatever it leads
+// to; kOther is a device, pipe or socket. False when the directory cannot be
+// listed. Costs one status query per file on POSIX, none on Windows.
+bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries);
+
+// Gives the file |from| the name |to| in one step, replacing a file that
+// stands at |to|; the two are in one directory. False, nothing changed, when
+// the system refuses.
+bool RenameOver(const std::string& from, const std::string& to);
+
 // Writes all |size| bytes to standard output or standard error. False when
 // the stream cannot take them.
 bool WriteStandardOutput(const void* data, size_t size);

@@ -322,6 +322,51 @@ bool RemoveName(const std::string& path) {
   return ::unlink(NativePath(path).c_str()) == 0;
 }
 
+namespace {
+
+EntryType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryType::kFile;
+  if (S_ISDIR(mode)) return EntryType::kDirectory;
+  if (S_ISLNK(mode)) return EntryType::kLink;
+  return EntryType::kOther;
+}
+
+// The entry |entry| of the open directory |dir|: its type as readdir tells
+// it, and for a file (or where the file system tells no type) what lstat
+// finds, the size included.
+DirectoryEntry EntryOf(DIR* dir, const struct dirent& entry) {
+  DirectoryEntry found{entry.d_name, EntryType::kOther};
+  if (entry.d_type == DT_DIR) found.type = EntryType::kDirectory;
+  if (entry.d_type == DT_LNK) found.type = EntryType::kLink;
+  if (entry.d_type != DT_REG && entry.d_type != DT_UNKNOWN) return found;
+  struct stat st;
+  if (::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return found;
+  found.type = TypeOf(st.st_mode);
+  found.size = static_cast<uint64_t>(st.st_size);
+  return found;
+}
+
+}  // namespace
+
+bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
+  std::string native = NativePath(path);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return false;
+  errno = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries->push_back(EntryOf(dir, *entry));
+    errno = 0;
+  }
+  bool complete = errno == 0;
+  ::closedir(dir);
+  return complete;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
 bool WriteStandardOutput(const void* data, size_t size) { return WriteAll(1, data, size); }
 
 bool WriteStandardError(const void* data, size_t size) { return WriteAll(2, data, size); }

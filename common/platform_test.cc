@@ -72,6 +72,40 @@ TEST_F(PlatformTest, FindFilesDeliversFilesAndSkipsDirectories) {
   EXPECT_EQ(Find(dir_.string() + "\\a.bin"), (Names{"a.bin"}));
 }
 
+TEST_F(PlatformTest, ListDirectoryTellsFilesFromDirectories) {
+  WriteFile("a.bin", "abc");
+  WriteFile("b", "");
+  fs::create_directory(dir_ / "sub");
+  std::vector<platform::DirectoryEntry> entries;
+  ASSERT_TRUE(platform::ListDirectory(dir_.string(), &entries));
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& x, const auto& y) { return x.name < y.name; });
+  ASSERT_EQ(3u, entries.size());
+  EXPECT_EQ("a.bin", entries[0].name);
+  EXPECT_EQ(platform::EntryType::kFile, entries[0].type);
+  EXPECT_EQ(3u, entries[0].size);
+  EXPECT_EQ("b", entries[1].name);
+  EXPECT_EQ(platform::EntryType::kFile, entries[1].type);
+  EXPECT_EQ(0u, entries[1].size);
+  EXPECT_EQ("sub", entries[2].name);
+  EXPECT_EQ(platform::EntryType::kDirectory, entries[2].type);
+  entries.clear();
+  ASSERT_TRUE(platform::ListDirectory(Path("sub/"), &entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(platform::ListDirectory(Path("missing"), &entries));
+  EXPECT_FALSE(platform::LastErrorText().empty());
+}
+
+TEST_F(PlatformTest, RenameOverReplacesTheFile) {
+  WriteFile("new", "the new bytes");
+  WriteFile("old", "the old bytes, longer");
+  ASSERT_TRUE(platform::RenameOver(Path("new"), Path("old")));
+  EXPECT_EQ("the new bytes", ReadFile("old"));
+  EXPECT_FALSE(fs::exists(dir_ / "new"));
+  EXPECT_FALSE(platform::RenameOver(Path("new"), Path("old")));
+  EXPECT_EQ("the new bytes", ReadFile("old"));
+}
+
 TEST_F(PlatformTest, FindFilesWithoutMatches) {
   WriteFile("a.bin", "a");
   fs::create_directory(dir_ / "only_dirs");

@@ -297,6 +297,34 @@ bool RemoveName(const std::string& path) {
   return ::DeleteFileA(path.c_str()) != 0;
 }
 
+bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
+  WIN32_FIND_DATAA data;
+  bool ends_in_separator = !path.empty() && (path.back() == '/' || path.back() == '\\');
+  std::string pattern = path + (ends_in_separator ? "*" : "\\*");
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    DWORD attributes = data.dwFileAttributes;
+    EntryType type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryType::kLink
+                     : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryType::kDirectory
+                                                                      : EntryType::kFile;
+    uint64_t size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    entries->push_back({std::move(name), type, size});
+  } while (::FindNextFileA(search, &data));
+  bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+  ::FindClose(search);
+  return complete;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  // Write-through: the rename is on disk when the call returns, after the
+  // file's own data.
+  return ::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 bool WriteStandardOutput(const void* data, size_t size) {
   return WriteStandard(STD_OUTPUT_HANDLE, data, size);
 }

@@ -82,7 +82,7 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
   };
   std::string real_root = platform::RealPath(root);
   std::vector<TPending> pending{TPending{std::string(), real_root, false}};  // "" is the root.
-  std::vector<platform::DirectoryEntry> entries;
+  std::vector<platform::FolderEntry> entries;
   while (!pending.empty()) {
     TPending folder = std::move(pending.back());
     pending.pop_back();
@@ -91,12 +91,12 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
       inputs->push_back({TInput::kLinkOut, folder_path, std::string(), true, false});
       continue;
     }
-    if (!platform::ListDirectory(folder_path, &entries)) {
+    if (!platform::ListFolderEntries(folder_path, &entries)) {
       inputs->push_back({TInput::kUnreadable, folder_path, std::string(), true, false});
       continue;
     }
     std::vector<TPending> subfolders;
-    for (const platform::DirectoryEntry& entry : entries) {
+    for (const platform::FolderEntry& entry : entries) {
       std::string relative =
           folder.relative.empty() ? entry.name : folder.relative + separator + entry.name;
       if (entry.kind == platform::EntryKind::kFile && IsTreeInput(entry.name, format)) {

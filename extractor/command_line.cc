@@ -31,6 +31,16 @@ const TOption kOnlyOption = {{"/only="},
                              "<Pattern>",
                              "only the entries whose output name matches; * spans folders",
                              kNeedsValue | kNeedsPattern};
+const TOption kPackOption = {{"/pack="},
+                             "<Archive>",
+                             "pack the folder given into Archive (.vsa: VSA, else VT7A)",
+                             kGivenOnce | kNeedsValue | kNeedsPattern};
+const TOption kBaseOption = {{"/base="},
+                             "<Original>",
+                             "with /pack=: keep Original's entries, replace what changed",
+                             kGivenOnce | kNeedsValue};
+const TOption kStoreOption = {
+    {"/store"}, "", "with /pack=: store every entry as it is, packing none"};
 
 const TCommandGrammar& Grammar() {
   static const TCommandGrammar grammar = {
@@ -39,14 +49,26 @@ const TCommandGrammar& Grammar() {
       "the archives: one or more patterns, * and ? in the last part",
       "an archive",
       {&kNamesOption, &kGenerateNamesOption, &kSkipUnknownOption, &kListOption, &kTestOption,
-       &kOnlyOption, &kOutputDirectoryOption, &kKeepOption, &kQuietOption, &kInfoOption,
-       &kHelpOption},
+       &kOnlyOption, &kPackOption, &kBaseOption, &kStoreOption, &kOutputDirectoryOption,
+       &kKeepOption, &kQuietOption, &kInfoOption, &kHelpOption},
       {
           {TOptionRule::kNeeds, &kGenerateNamesOption, &kNamesOption},
           {TOptionRule::kNeeds, &kSkipUnknownOption, &kNamesOption},
           {TOptionRule::kExcludes, &kListOption, &kTestOption},
           {TOptionRule::kExcludes, &kListOption, &kGenerateNamesOption},
           {TOptionRule::kExcludes, &kTestOption, &kGenerateNamesOption},
+          {TOptionRule::kNeeds, &kBaseOption, &kPackOption},
+          {TOptionRule::kNeeds, &kStoreOption, &kPackOption},
+          // A pack reads a folder and writes one archive: none of the
+          // options of an extraction goes with it.
+          {TOptionRule::kExcludes, &kPackOption, &kNamesOption},
+          {TOptionRule::kExcludes, &kPackOption, &kGenerateNamesOption},
+          {TOptionRule::kExcludes, &kPackOption, &kSkipUnknownOption},
+          {TOptionRule::kExcludes, &kPackOption, &kListOption},
+          {TOptionRule::kExcludes, &kPackOption, &kTestOption},
+          {TOptionRule::kExcludes, &kPackOption, &kOnlyOption},
+          {TOptionRule::kExcludes, &kPackOption, &kOutputDirectoryOption},
+          {TOptionRule::kExcludes, &kPackOption, &kKeepOption},
       },
   };
   return grammar;
@@ -62,6 +84,9 @@ std::vector<std::string> NameFilesOf(const std::vector<std::string>& values) {
   }
   return files;
 }
+
+// The line of a pack given anything but one folder.
+constexpr char kPackFolderProblem[] = "/pack= takes one folder";
 
 }  // namespace
 
@@ -80,6 +105,14 @@ unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* param
   params->ListEntries = given.Has(kListOption);
   params->TestEntries = given.Has(kTestOption);
   params->OnlyNames = given.Values(kOnlyOption);
+  params->Pack = given.Has(kPackOption);
+  params->PackArchive = given.LastValue(kPackOption);
+  params->BaseArchive = given.LastValue(kBaseOption);
+  params->StoreEntries = given.Has(kStoreOption);
+  if (params->Pack && params->Files.size() > 1 && params->UsageProblem.empty() && !given.help) {
+    params->UsageProblem = kPackFolderProblem;
+    flags = (flags & kBannerFlag) | kUsageError;
+  }
   return flags;
 }
 

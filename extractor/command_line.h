@@ -22,6 +22,11 @@ struct TParamRec : CommonParams {
   // After each "/only=": only the entries whose output name matches one of
   // them are extracted, listed or tested; empty: every entry.
   std::vector<std::string> OnlyNames;
+  // "/pack=ARCHIVE": pack the one folder that Files holds into ARCHIVE.
+  bool Pack = false;
+  std::string PackArchive;
+  std::string BaseArchive;    // After "/base=": the archive a pack patches.
+  bool StoreEntries = false;  // "/store": a pack stores every entry as it is.
 };
 
 // Fills |params| from |args| (the arguments without the program's name) and
@@ -34,8 +39,11 @@ struct TParamRec : CommonParams {
 // "/names="; any option that works on archives without a pattern;
 // "/generatenames=" or "/outdir=" given again after one with a path;
 // "/outdir=" or "/only=" with nothing after "="; "/list" with "/test";
-// "/list" or "/test" with "/generatenames=". With no arguments the result is
-// kUsageFlag alone and |params| is left as it was.
+// "/list" or "/test" with "/generatenames="; "/pack=" or "/base=" given again
+// or with nothing after "="; "/base=" or "/store" without "/pack="; "/pack="
+// with more than one folder, or with an option of extraction ("/names=",
+// "/list", "/test", "/only=", "/outdir=", "/keep" ...). With no arguments the
+// result is kUsageFlag alone and |params| is left as it was.
 unsigned ParseCommandLine(const std::vector<std::string>& args, TParamRec* params,
                           const FileTest& names_file = NamesOrMatchesFile);
 

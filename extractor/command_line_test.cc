@@ -76,6 +76,21 @@ TEST(CommandLine, Flags) {
       {{"-l", "/help"}, H},
       {{""}, 0},
       {{"", "x"}, R},
+      {{"/pack=a.vt7a", "dir"}, R},
+      {{"/PACK=a.vt7a", "dir", "/Base=o.vt7a", "/STORE"}, R},
+      {{"/pack=a.vt7a"}, E},
+      {{"/pack=", "dir"}, E},
+      {{"/pack=a", "/pack=b", "dir"}, E},
+      {{"/pack=a", "dir", "other"}, E},
+      {{"/pack=a", "dir", "/base="}, E},
+      {{"/pack=a", "dir", "/base=o", "/base=p"}, E},
+      {{"dir", "/base=o"}, E},
+      {{"dir", "/store"}, E},
+      {{"/pack=a", "dir", "/names=n"}, E},
+      {{"/pack=a", "dir", "/list"}, E},
+      {{"/pack=a", "dir", "/outdir=o"}, E},
+      {{"/pack=a", "dir", "/keep"}, E},
+      {{"/pack=a", "/help"}, H},
   };
   for (const Case& c : cases) {
     TParamRec params;
@@ -105,6 +120,9 @@ TEST(CommandLine, UsageProblemNamesTheRule) {
       {{"x", "/names=n", "/generatenames=a", "/GENERATENAMES=b"}, "/generatenames= given twice"},
       {{"x", "/outdir="}, "/outdir= needs a value"},
       {{"x", "/only="}, "/only= needs a value"},
+      {{"/pack=a", "dir", "other"}, "/pack= takes one folder"},
+      {{"dir", "/store"}, "/store needs /pack="},
+      {{"/pack=a", "dir", "/names=n"}, "/pack= and /names= exclude each other"},
       {{"/list"}, "/list given without an archive"},
       {{"/keep", "/outdir=o"}, "/outdir= given without an archive"},
       // The first problem, in argument order, is the one said.
@@ -124,6 +142,19 @@ TEST(CommandLine, OnlyPatternsInTheirOrder) {
   EXPECT_EQ(kRunFlag,
             ParseCommandLine({"x", "/only=graphics/*.TEX", "/Only=*.xml"}, &params, TestFiles));
   EXPECT_EQ((Strings{"graphics/*.TEX", "*.xml"}), params.OnlyNames);
+}
+
+TEST(CommandLine, PackKeepsItsPaths) {
+  TParamRec params;
+  ASSERT_EQ(
+      unsigned{kRunFlag},
+      ParseCommandLine({"/Pack=Out/New.VT7A", "Mod Dir", "/BASE=Orig.vt7a", "/store"}, &params,
+                       TestFiles));
+  EXPECT_TRUE(params.Pack);
+  EXPECT_EQ("Out/New.VT7A", params.PackArchive);
+  EXPECT_EQ(Strings{"Mod Dir"}, params.Files);
+  EXPECT_EQ("Orig.vt7a", params.BaseArchive);
+  EXPECT_TRUE(params.StoreEntries);
 }
 
 TEST(CommandLine, PathsKeepTheirCase) {

@@ -21,6 +21,7 @@
 #include "extractor/graphics_locations.h"
 #include "extractor/name_list.h"
 #include "extractor/names_output.h"
+#include "extractor/pack_archive.h"
 
 namespace packrift {
 namespace {
@@ -41,13 +42,20 @@ const char* DoneWord(const TParamRec& params) {
 // The environment variable that sets the number of threads.
 const char kThreadCountVariable[] = "PACKRIFT_THREADS";
 
-// Makes the output folder, loads the name list and creates the names output
-// file as the parameters ask, then walks the patterns in order. Returns
-// early, extracting nothing, when the output folder cannot be made (before
+// Packs the folder when "/pack=" asks for it. Otherwise makes the output
+// folder, loads the name list and creates the names output file as the
+// parameters ask, then walks the patterns in order. Returns early,
+// extracting nothing, when the output folder cannot be made (before
 // anything is read), a name file cannot be read or the names output file
 // cannot be created.
 void Run(const TParamRec& params) {
   SetQuietConsole(params.Quiet);
+  unsigned threads = ThreadCount(kThreadCountVariable);
+  if (params.Pack) {
+    PackArchive({params.PackArchive, params.Files.front(), params.BaseArchive, params.StoreEntries,
+                 threads - 1, ParseWholeDataLimit(std::getenv(kWholeDataLimitVariable))});
+    return;
+  }
   // Rooted where the run writes, which is what its output is confined to.
   ConfinedFolder directories(params.OutputDirectory);
   if (ActionOf(params) == TEntryAction::kExtract && !params.OutputDirectory.empty() &&
@@ -57,7 +65,6 @@ void Run(const TParamRec& params) {
   }
   std::unique_ptr<TNameList> names;
   TExtractionRun run;
-  unsigned threads = ThreadCount(kThreadCountVariable);
   if (params.UseNames && !LoadNameList(params.NameFiles, &names, &run.OwnFiles, threads)) return;
   NamesOutput output;
   // Refused before anything is written when it is one of the name files or
