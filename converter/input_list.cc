@@ -73,9 +73,8 @@ bool SamePath(std::string_view a, std::string_view b) { return !a.empty() && Sam
 // so that they come off in byte order.
 void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInput>* inputs) {
   // Paths are joined with the separator the user typed.
-  char separator = root.find('\\') != std::string::npos && root.find('/') == std::string::npos
-                       ? '\\'
-                       : '/';
+  char separator =
+      root.find('\\') != std::string::npos && root.find('/') == std::string::npos ? '\\' : '/';
   // |relative| below the root, joined with the same separator.
   auto below_root = [&root, separator](const std::string& relative) {
     return IsPathSeparator(root.back()) ? root + relative : root + separator + relative;
@@ -88,11 +87,12 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
     pending.pop_back();
     std::string folder_path = folder.relative.empty() ? root : below_root(folder.relative);
     if (folder.link_out) {
-      inputs->push_back({TInput::kLinkOut, folder_path, std::string(), true, false});
+      inputs->push_back({TInput::kLinkOut, folder_path, std::string(), true, false, std::string()});
       continue;
     }
     if (!platform::ListFolderEntries(folder_path, &entries)) {
-      inputs->push_back({TInput::kUnreadable, folder_path, std::string(), true, false});
+      inputs->push_back(
+          {TInput::kUnreadable, folder_path, std::string(), true, false, std::string()});
       continue;
     }
     std::vector<TPending> subfolders;
@@ -101,7 +101,7 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
           folder.relative.empty() ? entry.name : folder.relative + separator + entry.name;
       if (entry.kind == platform::EntryKind::kFile && IsTreeInput(entry.name, format)) {
         inputs->push_back({TInput::kFile, below_root(relative), OutputNameFor(relative, format),
-                           true, false});
+                           true, false, std::string()});
       } else if (entry.kind == platform::EntryKind::kDirectory ||
                  entry.kind == platform::EntryKind::kDirectoryLink) {
         // Every folder is asked where it really lies, as wine shows a Unix
@@ -155,8 +155,7 @@ std::vector<bool> ReadInTurn(const std::vector<std::string>& names, TOutputForma
   return in_turn;
 }
 
-bool CollectInputs(const std::string& argument, TOutputFormat format,
-                   std::vector<TInput>* inputs) {
+bool CollectInputs(const std::string& argument, TOutputFormat format, std::vector<TInput>* inputs) {
   size_t first = inputs->size();
   if (platform::IsDirectory(argument)) {
     CollectTree(argument, format, inputs);
