@@ -34,16 +34,19 @@ using Outcome = ConfinedFolder::Outcome;
 
 Outcome OutcomeOf(platform::Reach reach) {
   switch (reach) {
-    case platform::Reach::kDone: return Outcome::kCreated;
-    case platform::Reach::kOutside: return Outcome::kOutside;
-    default: return Outcome::kFailed;
+    case platform::Reach::kDone:
+      return Outcome::kCreated;
+    case platform::Reach::kOutside:
+      return Outcome::kOutside;
+    default:
+      return Outcome::kFailed;
   }
 }
 
 // Clears |relative| below |folder| for a new file after its creation found
 // the name taken: kCreated when the name is free now.
-Outcome ClearName(const platform::Directory& folder, std::string_view relative,
-                  bool keep_existing, std::span<const platform::FileIdentity> own) {
+Outcome ClearName(const platform::Directory& folder, std::string_view relative, bool keep_existing,
+                  std::span<const platform::FileIdentity> own) {
   platform::FileStatus status;
   platform::Reach reach = folder.StatusBeneath(relative, &status);
   if (reach == platform::Reach::kMissing) return Outcome::kCreated;  // Gone meanwhile.
@@ -141,7 +144,8 @@ ConfinedFolder::Outcome ConfinedFolder::Look(std::string_view name, bool keep_ex
 }
 
 platform::Reach ConfinedFolder::CreateMaking(platform::File* file, const std::string& relative) {
-  platform::Reach reach = file->CreateBeneath(folder_, relative, platform::OutputAccess::kReadWrite);
+  platform::Reach reach =
+      file->CreateBeneath(folder_, relative, platform::OutputAccess::kReadWrite);
   std::string_view directory = DirectoryPart(relative);
   if (reach != platform::Reach::kMissing || directory.empty()) return reach;
   // The directories are made only when the file cannot be: the usual file
@@ -226,4 +230,3 @@ bool ReadWholeFile(platform::File* file, TBuffer* bytes) {
   bytes->Shorten(used);
   return true;
 }
-

@@ -89,7 +89,8 @@ void LoadImage(platform::File* file, const TConversionRun& run, uint64_t area_li
   TImage image;
   loaded->status = DecodeImage(bytes.data(), bytes.size(), &image, area_limit);
   bytes.Release();
-  if (loaded->status == TImageStatus::kDecoded) MakeTEX(std::move(image), run.StoreTEX, &loaded->tex);
+  if (loaded->status == TImageStatus::kDecoded)
+    MakeTEX(std::move(image), run.StoreTEX, &loaded->tex);
 }
 
 // Ahead of their use, images are read and decoded only up to the size that
@@ -144,9 +145,8 @@ void Open(const TInput& input, Slot<Loaded>* slot) {
     return;
   }
   platform::Directory folder;
-  slot->opened =
-      folder.Open(input.path.substr(0, input.path.size() - input.entry_name.size())) &&
-      slot->file->OpenEntryForReading(folder, input.entry_name);
+  slot->opened = folder.Open(input.path.substr(0, input.path.size() - input.entry_name.size())) &&
+                 slot->file->OpenEntryForReading(folder, input.entry_name);
 }
 
 template <typename Loaded>
@@ -219,8 +219,7 @@ void UseSlot(const TInput& input, const TConversionRun& run, Slot<Loaded>* slot)
 }
 
 template <typename Loaded>
-void ConvertInputs(const std::vector<TInput>& inputs, const TConversionRun& run,
-                   unsigned workers) {
+void ConvertInputs(const std::vector<TInput>& inputs, const TConversionRun& run, unsigned workers) {
   RunOrdered<Slot<Loaded>>(
       inputs.size(), workers, TPipelineWindow{workers + 2, 0}, [](size_t) { return uint64_t{0}; },
       [&](size_t i) {

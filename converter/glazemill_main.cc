@@ -71,10 +71,9 @@ int main(int argc, char** argv) {
   InitConsole("Glazemill");
   glazemill::TParamRec params;
   unsigned flags = glazemill::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return InterruptedExitCode(
-      ActOnFlags(flags, params.UsageProblem, glazemill::kUsageLine, glazemill::HelpLines(),
-                 [&params] {
-                   glazemill::Run(params);
-                   PrintTallySummary("image", "written", FailureLineCount());
-                 }));
+  return InterruptedExitCode(ActOnFlags(flags, params.UsageProblem, glazemill::kUsageLine,
+                                        glazemill::HelpLines(), [&params] {
+                                          glazemill::Run(params);
+                                          PrintTallySummary("image", "written", FailureLineCount());
+                                        }));
 }

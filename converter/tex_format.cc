@@ -10,11 +10,10 @@
 #include "common/console.h"
 #include "common/failure_reasons.h"
 #include "common/file_pieces.h"
+#include "common/files.h"
 #include "common/inflate.h"
 #include "common/inflate_stream.h"
 #include "common/platform.h"
-#include "common/failure_reasons.h"
-#include "common/files.h"
 #include "common/run_tally.h"
 #include "common/text.h"
 #include "converter/png_stream.h"
@@ -183,8 +182,7 @@ bool ReadTEXHeader(platform::File* file, TTEXHeader* header) {
 }
 
 void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat format,
-                 uint64_t whole_data_limit,
-                 TTEXData* data) {
+                 uint64_t whole_data_limit, TTEXData* data) {
   if (!FileHoldsData(file, header)) {
     data->read_failed = true;
     return;
@@ -242,8 +240,9 @@ bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
   }
   if (!saved) {
     WriteFailureLine(format == TOutputFormat::kPNG ? kPNGErrorLine : kDumpErrorLine);
-    SayFailureReason(kNotWrittenCause, path,
-                     name_refused ? "the name holds a folder separator" : platform::LastErrorText());
+    SayFailureReason(
+        kNotWrittenCause, path,
+        name_refused ? "the name holds a folder separator" : platform::LastErrorText());
   } else {
     TallyWritten(bytes);
   }

@@ -354,8 +354,9 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
   if (!extract) return;
   if (outcome != Outcome::kCreated) {
     behind->Line("    error opening output file", /*failure=*/true);
-    SayFailureReason(kNotWrittenCause, JoinPath(settings.OutputRoot, loaded->name()),
-                     OpenFailureReason(JoinPath(settings.OutputRoot, loaded->name()), output->keep));
+    SayFailureReason(
+        kNotWrittenCause, JoinPath(settings.OutputRoot, loaded->name()),
+        OpenFailureReason(JoinPath(settings.OutputRoot, loaded->name()), output->keep));
     return;
   }
   // A location file that this entry replaces must be read again.

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/interrupt.h"
 #include "common/file_pieces.h"
 #include "common/inflate_stream.h"
+#include "common/interrupt.h"
 #include "common/ordered_pipeline.h"
 #include "common/path_text.h"
 #include "common/platform.h"

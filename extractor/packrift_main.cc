@@ -124,10 +124,9 @@ int main(int argc, char** argv) {
   InitConsole("Packrift");
   packrift::TParamRec params;
   unsigned flags = packrift::ParseCommandLine(ProgramArguments(argc, argv), &params);
-  return InterruptedExitCode(
-      ActOnFlags(flags, params.UsageProblem, packrift::kUsageLine, packrift::HelpLines(),
-                 [&params] {
-                   packrift::Run(params);
-                   PrintTallySummary("file", packrift::DoneWord(params), FailureLineCount());
-                 }));
+  return InterruptedExitCode(ActOnFlags(
+      flags, params.UsageProblem, packrift::kUsageLine, packrift::HelpLines(), [&params] {
+        packrift::Run(params);
+        PrintTallySummary("file", packrift::DoneWord(params), FailureLineCount());
+      }));
 }
