@@ -10,6 +10,7 @@ accepted wherever a text is taken and encoded as Latin-1, which maps every
 code point below 256 to the byte of the same value.
 """
 
+import os
 import struct
 import zlib
 from dataclasses import dataclass, field
@@ -457,3 +458,20 @@ def run_case(program, workdir: Path, case: Case):
     assert list_dirs(workdir) == expected_dirs(list(input_files) + list(case.written),
                                                input_dirs)
     return result
+
+
+def read_terminal(master: int) -> bytes:
+    """Everything written to a pseudo-terminal, read from its master side
+    until no writer is left (the slave side closed by the caller); closes
+    the master."""
+    output = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the terminal has no writer left.
+            break
+        if not chunk:
+            break
+        output += chunk
+    os.close(master)
+    return output

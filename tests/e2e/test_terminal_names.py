@@ -12,8 +12,8 @@ import pty
 import subprocess
 import tty
 
-from fixtures import (OPEN_ERROR, Entry, expected_code, name_file_bytes, printed, progress, reason,
-                      vt7a)
+from fixtures import (OPEN_ERROR, Entry, expected_code, name_file_bytes, printed, progress,
+                      read_terminal, reason, vt7a)
 
 # A title-setting sequence, a screen clear and a DEL in an entry's name; the
 # XML file harvests a name with an ESC and a BEL.
@@ -35,16 +35,7 @@ def run_on_terminal(program, args, cwd):
         result = program.run(args, cwd=cwd, stdout=slave)
     finally:
         os.close(slave)
-    output = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # EIO: the terminal has no writer left.
-            break
-        if not chunk:
-            break
-        output += chunk
-    os.close(master)
+    output = read_terminal(master)
     if program.is_windows:
         for sequence in WINE_CURSOR:
             output = output.replace(sequence, b"")

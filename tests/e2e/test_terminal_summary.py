@@ -11,7 +11,7 @@ import tty
 
 import pytest
 
-from fixtures import Entry, fallback_name, printed, progress, vt7a
+from fixtures import Entry, fallback_name, printed, progress, read_terminal, vt7a
 from tex_fixtures import pixels, tex
 
 ENTRIES = [Entry(b"x" * 1000, hash=i) for i in range(5)] + [Entry(b"lost", hash=99, offset=1 << 30)]
@@ -38,16 +38,7 @@ def run_with_terminal_stderr(program, args, cwd, stdout_to_terminal=False):
         completed = subprocess.run(command, cwd=cwd, stdout=slave if stdout_to_terminal else out,
                                    stderr=slave, stdin=subprocess.DEVNULL, env=env, timeout=120)
     os.close(slave)
-    terminal = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # EIO: the terminal has no writer left.
-            break
-        if not chunk:
-            break
-        terminal += chunk
-    os.close(master)
+    terminal = read_terminal(master)
     if program.is_windows:
         for sequence in WINE_CURSOR:
             terminal = terminal.replace(sequence, b"")
