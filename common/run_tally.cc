@@ -65,7 +65,10 @@ void TallyItem() {
 
 void ClearProgressLine() {
   if (g_shown == 0) return;
-  WriteError("\r" + std::string(g_shown, ' ') + "\r");
+  std::string blank(g_shown + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  WriteError(blank);
   g_shown = 0;
 }
 
