@@ -239,10 +239,11 @@ bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
                                       data->pixels.size());
   }
   if (!saved) {
+    // Asked before the line is printed, so that the reason is the write's.
+    std::string reason =
+        name_refused ? "the name holds a folder separator" : platform::LastErrorText();
     WriteFailureLine(format == TOutputFormat::kPNG ? kPNGErrorLine : kDumpErrorLine);
-    SayFailureReason(
-        kNotWrittenCause, path,
-        name_refused ? "the name holds a folder separator" : platform::LastErrorText());
+    SayFailureReason(kNotWrittenCause, path, reason);
   } else {
     TallyWritten(bytes);
   }

@@ -352,15 +352,15 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
     behind->Line("    decompression error", /*failure=*/true);
   }
   if (!extract) return;
+  std::string path = JoinPath(settings.OutputRoot, loaded->name());
   if (outcome != Outcome::kCreated) {
+    // Asked before anything else runs, so that the reason is the creation's.
+    std::string reason = OpenFailureReason(path, output->keep);
     behind->Line("    error opening output file", /*failure=*/true);
-    SayFailureReason(
-        kNotWrittenCause, JoinPath(settings.OutputRoot, loaded->name()),
-        OpenFailureReason(JoinPath(settings.OutputRoot, loaded->name()), output->keep));
+    SayFailureReason(kNotWrittenCause, path, reason);
     return;
   }
   // A location file that this entry replaces must be read again.
-  std::string path = JoinPath(settings.OutputRoot, loaded->name());
   if (output->locations != nullptr) output->locations->Forget(path);
   WriteOutput(archive, output, entry, loaded, std::move(out), path);
   // A harvest has no writers, as it reads back what was written.

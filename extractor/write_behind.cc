@@ -75,8 +75,10 @@ void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data, std:
   if (threads_.empty()) {
     platform::ClearLastError();
     if (!WriteAndClose(file.get(), data)) {
+      // Asked before the line is printed, so that the reason is the write's.
+      std::string reason = platform::LastErrorText();
       Line("    write error", true);
-      SayFailureReason(kNotWrittenCause, path, platform::LastErrorText());
+      SayFailureReason(kNotWrittenCause, path, reason);
     } else {
       TallyWritten(size);
     }
