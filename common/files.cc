@@ -104,6 +104,9 @@ bool ConfinedFolder::ClimbsOut(std::string_view name) {
 }
 
 std::string ConfinedFolder::Relative(std::string_view name) {
+  // The system reads a path up to its first NUL: the folders made, the file
+  // created and the name looked at are all that same shorter name.
+  name = name.substr(0, name.find('\0'));
   if (name.empty()) return std::string();
   std::string relative = ResolveDotSegments(name);
   return relative == "." ? std::string() : relative;

@@ -40,6 +40,19 @@ TEST(Files, CreateMakesMissingDirectories) {
   EXPECT_TRUE(test::FileExists("a/d/e.bin"));
 }
 
+TEST(Files, ANameEndsAtItsFirstNul) {
+  // The system reads a path up to its NUL, so the folders after it are not
+  // made: the file is the name before it, whether it is there or not.
+  test::ScopedTempDir dir;
+  ConfinedFolder folder;
+  ASSERT_EQ(Outcome::kCreated, CreateWith(std::string("d\0/sub\\f.bin", 12), "one", &folder));
+  EXPECT_EQ("one", test::ReadFile("d"));
+  ASSERT_EQ(Outcome::kCreated, CreateWith(std::string("d\0\0x/g.bin", 10), "two", &folder));
+  EXPECT_EQ("two", test::ReadFile("d"));
+  EXPECT_EQ(Outcome::kFree, folder.Look(std::string("e\0/d", 5), true));
+  EXPECT_EQ(Outcome::kKept, folder.Look(std::string("d\0/e", 5), true));
+}
+
 TEST(Files, EachRunMakesItsDirectoriesInItsOwnFolder) {
   // The same relative name in two folders, as two runs would give it: the
   // second run must not take the first one's directories for its own.
@@ -94,10 +107,10 @@ TEST(Files, KeptAndOwnNamesAreLeftAsTheyAre) {
     const char* name;
     bool keep;
     Outcome outcome;
-  } cases[] = {{"kept.bin", true, Outcome::kKept},   {"kept.bin/.", true, Outcome::kKept},
-               {"./kept.bin", true, Outcome::kKept}, {"own.bin", false, Outcome::kFailed},
-               {"d", false, Outcome::kFailed},       {"d", true, Outcome::kFailed},
-               {"d/.", false, Outcome::kFailed},     {"free.bin", true, Outcome::kCreated},
+  } cases[] = {{"kept.bin", true, Outcome::kKept},     {"kept.bin/.", true, Outcome::kKept},
+               {"./kept.bin", true, Outcome::kKept},   {"own.bin", false, Outcome::kFailed},
+               {"d", false, Outcome::kFailed},         {"d", true, Outcome::kFailed},
+               {"d/.", false, Outcome::kFailed},       {"free.bin", true, Outcome::kCreated},
                {"/abs.bin", false, Outcome::kOutside}, {"a/../b.bin", false, Outcome::kOutside}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.outcome, CreateWith(c.name, "new", &folder, c.keep, {own})) << c.name;

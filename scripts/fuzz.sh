@@ -99,7 +99,7 @@ for name in $(printf '%s\n' "${!STATUS[@]}" | sort); do
     "$(stat "$log" number_of_executed_units)" "$(stat "$log" average_exec_per_sec)" \
     "$(stat "$log" peak_rss_mb)"
   if [[ ${STATUS[$name]} == FAILED ]]; then
-    grep -E -m 5 'fuzz invariant broken|ERROR: |SUMMARY: |Test unit written' "$log" |
+    grep -a -E -m 5 'fuzz invariant broken|ERROR: |SUMMARY: |Test unit written' "$log" |
       sed 's/^/      /'
   fi
 done

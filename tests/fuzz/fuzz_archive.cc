@@ -117,12 +117,17 @@ struct Written {
 };
 
 // The path the system sees for an output name: backslashes are separators,
-// and the text ends at its first NUL.
+// the text ends at its first NUL, and "." segments name the folder they are
+// in, so "d/./f" is "d/f" and "d/." is "d".
 std::string SystemPath(const std::string& name) {
   std::string path(name.c_str());
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
+  for (size_t dot; (dot = path.find("/./")) != std::string::npos;) path.erase(dot, 2);
+  while (path.starts_with("./")) path.erase(0, 2);
+  if (path.ends_with("/.")) path.resize(path.size() - 2);
+  if (path == ".") path.clear();
   return path;
 }
 
