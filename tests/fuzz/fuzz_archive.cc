@@ -117,17 +117,22 @@ struct Written {
 };
 
 // The path the system sees for an output name: backslashes are separators,
-// the text ends at its first NUL, and "." segments name the folder they are
-// in, so "d/./f" is "d/f" and "d/." is "d".
+// the text ends at its first NUL, runs of separators are one, and "."
+// segments name the folder they are in, so ".//d/./f" is "d/f" and "d/." is
+// "d".
 std::string SystemPath(const std::string& name) {
-  std::string path(name.c_str());
-  for (char& c : path) {
-    if (c == '\\') c = '/';
+  std::string text(name.c_str());
+  std::string path;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("/\\", start);
+    if (end == std::string::npos) end = text.size();
+    std::string segment = text.substr(start, end - start);
+    if (!segment.empty() && segment != ".") path += (path.empty() ? "" : "/") + segment;
+    start = end + 1;
   }
-  for (size_t dot; (dot = path.find("/./")) != std::string::npos;) path.erase(dot, 2);
-  while (path.starts_with("./")) path.erase(0, 2);
-  if (path.ends_with("/.")) path.resize(path.size() - 2);
-  if (path == ".") path.clear();
+  bool directory = !text.empty() && (text.back() == '/' || text.back() == '\\');
+  if (directory && !path.empty()) path += '/';
   return path;
 }
 
