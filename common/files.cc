@@ -112,13 +112,47 @@ std::string ConfinedFolder::Relative(std::string_view name) {
   return relative == "." ? std::string() : relative;
 }
 
-bool ConfinedFolder::OpenFolder() {
-  if (folder_.IsOpen()) return true;
-  if (!folder_tried_) {
+bool ConfinedFolder::OpenFolder(bool make) {
+  if (open_.load(std::memory_order_acquire)) return true;
+  MutexLock lock(&open_mutex_);
+  if (open_.load(std::memory_order_relaxed)) return true;
+  if (make && !folder_tried_) {
     folder_tried_ = true;
     MakePath(base_);
   }
-  return folder_.Open(base_);
+  if (!folder_.Open(base_)) return false;
+  open_.store(true, std::memory_order_release);
+  return true;
+}
+
+bool ConfinedFolder::RemoveNew(std::string_view name) {
+  std::string relative = Relative(name);
+  if (ClimbsOut(name) || relative.empty() || !OpenFolder(/*make=*/false)) return false;
+  return folder_.RemoveBeneath(relative) == platform::Reach::kDone;
+}
+
+bool ConfinedFolder::LinkAmong(const std::vector<std::string>& directories) {
+  if (!OpenFolder(/*make=*/false)) return false;
+  std::unordered_set<std::string_view> missing;
+  auto below_missing = [&missing](std::string_view directory) {
+    for (size_t at = 1; at < directory.size(); ++at) {
+      if (IsPathSeparator(directory[at]) && missing.count(directory.substr(0, at)) != 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const std::string& directory : directories) {
+    if (below_missing(directory)) continue;
+    platform::FileStatus status;
+    platform::Reach reach = folder_.StatusBeneath(directory, &status);
+    if (reach == platform::Reach::kMissing) {
+      missing.insert(directory);
+      continue;
+    }
+    if (reach != platform::Reach::kDone || status.link) return true;
+  }
+  return false;
 }
 
 bool ConfinedFolder::MakeFolder() { return OpenFolder(); }
@@ -138,7 +172,7 @@ ConfinedFolder::Outcome ConfinedFolder::Look(std::string_view name, bool keep_ex
   if (ClimbsOut(name)) return Outcome::kOutside;
   std::string relative = Relative(name);
   // A folder not there yet holds nothing.
-  if (relative.empty() || (!folder_.IsOpen() && !folder_.Open(base_))) return Outcome::kFree;
+  if (relative.empty() || !OpenFolder(/*make=*/false)) return Outcome::kFree;
   platform::FileStatus status;
   platform::Reach reach = folder_.StatusBeneath(relative, &status);
   if (reach == platform::Reach::kOutside) return Outcome::kOutside;

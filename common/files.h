@@ -2,13 +2,17 @@
 #ifndef COMMON_FILES_H_
 #define COMMON_FILES_H_
 
+#include <atomic>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "common/buffer.h"
+#include "common/mutex.h"
 #include "common/platform.h"
+#include "common/thread_annotations.h"
 
 // The folder one run writes into, held open, through which every output
 // file of the run is created: the current directory, or the directory the
@@ -24,6 +28,10 @@
 // The directories made or found are kept by name, so that each is made
 // once: an extraction writes thousands of files into a few hundred
 // directories. The folder is made, when missing, at the first file.
+//
+// Made and used by one thread, except CreateNew, which any thread may call
+// at any time: the folder is opened once under open_mutex_, and the handle
+// is only read after that.
 class ConfinedFolder {
  public:
   // |base| is the folder's path as given ("out", "out/"); empty for the
@@ -58,8 +66,19 @@ class ConfinedFolder {
 
   // Create for a name that nothing stands at: kFailed, changing nothing,
   // when anything does (the caller then uses Create), so that a file made
-  // here is one no other handle of the run is open on.
+  // here is one no other handle of the run is open on. Safe on any thread.
   Outcome CreateNew(platform::File* file, std::string_view name);
+
+  // Removes the file that CreateNew made at |name|, as a run that stops
+  // does with the files it made ahead of its lines. Safe on any thread.
+  bool RemoveNew(std::string_view name);
+
+  // Whether a link stands at any of |directories| (relative, as names
+  // below the folder, each without a final separator, a directory listed
+  // before those below it), or one of them cannot be asked. A directory
+  // that is missing hides those below it, which are not asked. False when
+  // the folder itself is missing.
+  bool LinkAmong(const std::vector<std::string>& directories);
 
   // Makes the folder when it is missing; false when it is no directory.
   bool MakeFolder();
@@ -78,13 +97,18 @@ class ConfinedFolder {
   // resolved; empty when it names no file.
   static std::string Relative(std::string_view name);
 
-  bool OpenFolder();
+  // Opens the folder, making it first when |make| and it is missing. Safe
+  // on any thread.
+  bool OpenFolder(bool make = true) EXCLUDES(open_mutex_);
   // Creates |relative| below the folder, making its directories once.
   platform::Reach CreateMaking(platform::File* file, const std::string& relative);
 
   std::string base_;
+  // Opened once, under open_mutex_; read by any thread once open_ is set.
   platform::Directory folder_;
-  bool folder_tried_ = false;
+  Mutex open_mutex_;
+  std::atomic<bool> open_{false};
+  bool folder_tried_ GUARDED_BY(open_mutex_) = false;
   std::unordered_set<std::string> made_;  // Directories made or found, by relative path.
 };
 

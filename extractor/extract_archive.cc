@@ -25,6 +25,7 @@
 #include "common/text.h"
 #include "extractor/candidate_list.h"
 #include "extractor/output_name.h"
+#include "extractor/output_plan.h"
 #include "extractor/script_harvest.h"
 #include "extractor/write_behind.h"
 #include "extractor/xml_harvest.h"
@@ -33,12 +34,24 @@ namespace packrift {
 
 namespace {
 
+// The workers take the entries in batches of neighbours, so that a thread
+// is woken, and the calling thread handed work, once per batch rather than
+// once per entry: at most this many entries, or the first entry that brings
+// the bytes it holds past kBatchBytes.
+constexpr size_t kBatchEntries = 256;
+constexpr uint64_t kBatchBytes = 512 << 10;
+
 // How far the workers read and inflate ahead of the entry being written:
-// a few entries per worker, and at most this many bytes of stored and
+// a few batches per worker, and at most this many bytes of stored and
 // inflated data held together. Entries larger than the run's WholeDataLimit
 // are not held but streamed, so they count as their pieces.
-constexpr size_t kWindowEntriesPerWorker = 4;
+constexpr size_t kWindowBatchesPerWorker = 3;
 constexpr uint64_t kWindowBytes = 48 << 20;
+
+// Entries whose stored bytes lie this close together are read with one
+// read, up to kReadSpanBytes at a time.
+constexpr uint64_t kReadGapBytes = 16 << 10;
+constexpr uint64_t kReadSpanBytes = 1 << 20;
 
 // How far the writes may lag behind the entry being made: files, and bytes
 // not written yet.
@@ -66,6 +79,48 @@ struct TLoadedEntry {
   // status, and is read again, in pieces, when written.
   bool streamed = false;
   TBuffer data;
+  // Whether a worker made, wrote and closed the file already (a lone
+  // entry), and how that went: then |data| is gone, and the output stage
+  // only says so.
+  enum class Made { kNot, kWritten, kWriteFailed };
+  Made made = Made::kNot;
+  uint64_t made_size = 0;
+  std::string failure_reason;
+  // Harvested by the worker from the bytes it wrote.
+  bool harvested = false;
+  CandidateList candidates;
+};
+
+// The entries of one batch, in directory order. A batch that goes before
+// all its entries were output (a run that stopped) removes the files that
+// the workers made for the others, so that every file on disk belongs to
+// an entry whose lines were printed.
+class TLoadedBatch {
+ public:
+  explicit TLoadedBatch(ConfinedFolder* folder) : folder_(folder) {}
+  ~TLoadedBatch() {
+    for (size_t i = said_; i < entries.size(); ++i) {
+      if (entries[i].made != TLoadedEntry::Made::kNot) folder_->RemoveNew(entries[i].name());
+    }
+  }
+  TLoadedBatch(TLoadedBatch&&) noexcept = default;
+  TLoadedBatch& operator=(TLoadedBatch&&) = delete;
+
+  // Entry |i| was output: its file stays.
+  void Said(size_t i) { said_ = i + 1; }
+
+  std::vector<TLoadedEntry> entries;  // Emptied by a move.
+
+ private:
+  ConfinedFolder* folder_;
+  size_t said_ = 0;
+};
+
+// A run of neighbouring entries [begin, end) of the directory.
+struct TBatch {
+  size_t begin;
+  size_t end;
+  uint64_t cost;  // The bytes its entries hold while in the window.
 };
 
 uint64_t StoredLength(const TDirEntry& entry) {
@@ -86,13 +141,37 @@ uint64_t HeldBytes(const TDirEntry& entry, const TExtractionSettings& run) {
   return TooLargeToHold(entry, run) ? 2 * kStreamPieceSize : WholeBytes(entry);
 }
 
+// What the loaders may make: the files of the lone entries (those that meet
+// no other output of the run), each a new file at a free name, and their
+// harvests. Any thread may use it; it reaches nothing but the folder's
+// creation of new files and the plan, which stays as it is.
+class TLoneOutputs {
+ public:
+  TLoneOutputs(ConfinedFolder* folder, const TOutputPlan* plan) : folder_(folder), plan_(plan) {}
+
+  bool Lone(size_t entry) const { return plan_ != nullptr && plan_->lone[entry]; }
+  bool LoneHarvest(size_t entry) const { return plan_ != nullptr && plan_->lone_harvest[entry]; }
+  ConfinedFolder::Outcome CreateNew(platform::File* file, std::string_view name) const {
+    return folder_->CreateNew(file, name);
+  }
+  // For the removal of what CreateNew made (TLoadedBatch).
+  ConfinedFolder* folder() const { return folder_; }
+
+ private:
+  ConfinedFolder* folder_;
+  const TOutputPlan* plan_;  // Null: no entry is lone.
+};
+
 // What the loaders read: the archive and the run's settings, constant while
-// the archive is extracted. A loader gets nothing else.
+// the archive is extracted, and the files they may make. A loader gets
+// nothing else.
 struct TEntrySource {
   platform::File* file;  // Read at offsets only, which any thread may do.
   uint64_t file_size;
   const std::string& archive_name;
   const TExtractionSettings& settings;
+  const TDirEntries& entries;
+  TLoneOutputs lone;
 };
 
 // What the calling thread alone touches while it outputs the entries.
@@ -152,9 +231,10 @@ void NameEntry(const TEntrySource& archive, const TDirEntry& entry, TLoadedEntry
   }
 }
 
-// The load stage: names the entry, reads and inflates it. Runs on any
-// thread and prints nothing; reads only the archive.
-TLoadedEntry LoadEntry(const TEntrySource& archive, const TDirEntry& entry) {
+// The first part of the load stage: names the entry and judges what can
+// be judged before its bytes are read (streamed entries are checked
+// whole). kReady with |streamed| unset: its stored bytes are to be read.
+TLoadedEntry PrepareEntry(const TEntrySource& archive, const TDirEntry& entry) {
   TLoadedEntry loaded;
   NameEntry(archive, entry, &loaded);
   TEntryAction action = archive.settings.Action;
@@ -174,17 +254,130 @@ TLoadedEntry LoadEntry(const TEntrySource& archive, const TDirEntry& entry) {
     loaded.status = TLoadedEntry::Status::kReadError;
     return loaded;
   }
-  if (TooLargeToHold(entry, archive.settings)) {
-    CheckStreamed(archive, entry, &loaded);
-    return loaded;
+  if (TooLargeToHold(entry, archive.settings)) CheckStreamed(archive, entry, &loaded);
+  return loaded;
+}
+
+bool ToBeRead(const TLoadedEntry& loaded) {
+  return loaded.status == TLoadedEntry::Status::kReady && !loaded.streamed;
+}
+
+// Gives |loaded| the bytes of |entry| from |stored|, its stored bytes:
+// inflated when it is packed, else copied, or, when it is packed and does
+// not inflate, the stored bytes with the status that says so.
+void TakeStored(const TDirEntry& entry, const uint8_t* stored, TLoadedEntry* loaded) {
+  size_t length = static_cast<size_t>(StoredLength(entry));
+  if (entry.PackedSize != 0 &&
+      InflateToSize(stored, 0, length, &loaded->data, 0, static_cast<size_t>(entry.Size))) {
+    return;
   }
-  if (!ReadStored(archive, entry, &loaded.data)) {
-    loaded.status = TLoadedEntry::Status::kReadError;
-    return loaded;
+  if (entry.PackedSize != 0) loaded->status = TLoadedEntry::Status::kInflateFailed;
+  if (!loaded->data.ResizeDiscarding(length)) {
+    loaded->status = TLoadedEntry::Status::kReadError;
+    return;
   }
-  loaded.status = TLoadedEntry::Status::kReady;
-  if (entry.PackedSize != 0 && !InflateInPlace(&loaded.data, entry.Size)) {
-    loaded.status = TLoadedEntry::Status::kInflateFailed;
+  if (length > 0) std::copy(stored, stored + length, loaded->data.data());
+}
+
+// Reads and inflates one entry on its own, its bytes read straight into
+// its buffer.
+void LoadAlone(const TEntrySource& archive, const TDirEntry& entry, TLoadedEntry* loaded) {
+  if (!ReadStored(archive, entry, &loaded->data)) {
+    loaded->status = TLoadedEntry::Status::kReadError;
+    return;
+  }
+  if (entry.PackedSize != 0 && !InflateInPlace(&loaded->data, entry.Size)) {
+    loaded->status = TLoadedEntry::Status::kInflateFailed;
+  }
+}
+
+// Reads the entries |order| (indices into |loaded|, batch entry |k| being
+// directory entry |first| + k), sorted by where their bytes lie, with one
+// read for each run of them that lies close together, and inflates them.
+// A run that cannot be read at once is read entry by entry, so that each
+// entry's own read decides its status.
+void LoadTogether(const TEntrySource& archive, size_t first, std::vector<size_t> order,
+                  std::vector<TLoadedEntry>* loaded) {
+  auto entry_of = [&](size_t k) -> const TDirEntry& { return archive.entries[first + k]; };
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return entry_of(a).Offset < entry_of(b).Offset; });
+  TBuffer span;
+  for (size_t at = 0; at < order.size();) {
+    uint64_t start = entry_of(order[at]).Offset;
+    uint64_t end = start + StoredLength(entry_of(order[at]));
+    size_t last = at + 1;
+    while (last < order.size()) {
+      const TDirEntry& next = entry_of(order[last]);
+      uint64_t next_end = std::max(end, next.Offset + StoredLength(next));
+      if (next.Offset > end + kReadGapBytes || next_end - start > kReadSpanBytes) break;
+      end = next_end;
+      ++last;
+    }
+    bool together = last - at > 1 && span.ResizeDiscarding(static_cast<size_t>(end - start)) &&
+                    archive.file->ReadAt(start, span.data(), span.size());
+    for (size_t i = at; i < last; ++i) {
+      const TDirEntry& entry = entry_of(order[i]);
+      TLoadedEntry* target = &(*loaded)[order[i]];
+      if (together) {
+        TakeStored(entry, span.data() + (entry.Offset - start), target);
+      } else {
+        LoadAlone(archive, entry, target);
+      }
+    }
+    at = last;
+  }
+}
+
+// Makes, writes and closes the file of a lone entry on the worker, and
+// harvests it there when its plan says it may; an entry whose name is not
+// free is left to the output stage, which makes it in order.
+void MakeLone(const TEntrySource& archive, size_t index, TLoadedEntry* loaded) {
+  platform::File out;
+  if (archive.lone.CreateNew(&out, loaded->name()) != ConfinedFolder::Outcome::kCreated) return;
+  platform::ClearLastError();
+  bool written = loaded->data.size() == 0 || out.Write(loaded->data.data(), loaded->data.size());
+  std::string reason = written ? std::string() : platform::LastErrorText();
+  // A close that fails can lose what the write handed over.
+  bool closed = out.Close();
+  if (!closed && written) reason = platform::LastErrorText();
+  loaded->made =
+      written && closed ? TLoadedEntry::Made::kWritten : TLoadedEntry::Made::kWriteFailed;
+  loaded->made_size = loaded->data.size();
+  loaded->failure_reason = std::move(reason);
+  if (loaded->made == TLoadedEntry::Made::kWritten && archive.lone.LoneHarvest(index)) {
+    // Its location file is written by no entry: what the worker reads of it
+    // is what the calling thread would read.
+    const std::string& root = archive.settings.OutputRoot;
+    GraphicsLocations locations(std::string(), root);
+    std::string name(loaded->name());
+    const uint8_t* bytes = loaded->data.data();
+    size_t size = loaded->data.size();
+    loaded->candidates = EndsWith(name, ".xml")
+                             ? HarvestXmlBytes(name, bytes, size, root, &locations)
+                             : HarvestScriptBytes(name, bytes, size, root, &locations);
+    loaded->harvested = true;
+  }
+  loaded->data = TBuffer();
+}
+
+// The load stage of a batch: names its entries, reads and inflates them,
+// and makes the files of the lone ones. Runs on any thread and prints
+// nothing; reads only the archive.
+TLoadedBatch LoadBatch(const TEntrySource& archive, const TBatch& batch) {
+  TLoadedBatch loaded(archive.lone.folder());
+  loaded.entries.reserve(batch.end - batch.begin);
+  std::vector<size_t> to_read;
+  for (size_t i = batch.begin; i < batch.end; ++i) {
+    loaded.entries.push_back(PrepareEntry(archive, archive.entries[i]));
+    if (ToBeRead(loaded.entries.back())) to_read.push_back(i - batch.begin);
+  }
+  LoadTogether(archive, batch.begin, std::move(to_read), &loaded.entries);
+  if (archive.settings.Action != TEntryAction::kExtract) return loaded;
+  for (size_t i = batch.begin; i < batch.end; ++i) {
+    TLoadedEntry* entry = &loaded.entries[i - batch.begin];
+    bool has_bytes = entry->status == TLoadedEntry::Status::kReady ||
+                     entry->status == TLoadedEntry::Status::kInflateFailed;
+    if (has_bytes && !entry->streamed && archive.lone.Lone(i)) MakeLone(archive, i, entry);
   }
   return loaded;
 }
@@ -267,20 +460,37 @@ void WriteOutput(const TEntrySource& archive, TEntryOutput* output, const TDirEn
   }
 }
 
-// Harvests the file just written as |name| below the run's output root.
+// Harvests the file just written as |name| below the run's output root,
+// reading it back.
 void Harvest(const std::string& name, const std::string& root, TEntryOutput* output) {
-  if (output->names == nullptr) return;
+  if (output->names == nullptr || !IsHarvestedName(name)) return;
   CandidateList candidates;
   std::string warning;
   if (EndsWith(name, ".xml")) {
     candidates = HarvestXmlNames(name, root, output->locations);
-  } else if (EndsWith(name, ".joey")) {
-    candidates = HarvestScriptNames(name, root, output->locations, &warning);
   } else {
-    return;
+    candidates = HarvestScriptNames(name, root, output->locations, &warning);
   }
   if (!warning.empty()) output->behind->WarningLine(std::move(warning));
   output->names->WriteList(std::move(candidates));
+}
+
+// The output stage of an entry whose file a worker made: what the making
+// of it in order would have said, and its harvest.
+void OutputMade(const TEntrySource& archive, TEntryOutput* output, TLoadedEntry* loaded) {
+  const TExtractionSettings& settings = archive.settings;
+  if (loaded->status == TLoadedEntry::Status::kInflateFailed) {
+    output->behind->Line("    decompression error", /*failure=*/true);
+  }
+  std::string path = JoinPath(settings.OutputRoot, loaded->name());
+  if (output->locations != nullptr) output->locations->Forget(path);
+  output->behind->Done(loaded->made == TLoadedEntry::Made::kWritten, loaded->made_size, path,
+                       std::move(loaded->failure_reason));
+  if (!loaded->harvested) {
+    Harvest(std::string(loaded->name()), settings.OutputRoot, output);
+  } else if (output->names != nullptr) {
+    output->names->WriteList(std::move(loaded->candidates));
+  }
 }
 
 // |name| as it is printed: cut after kPrintedNameBytes bytes (at the start
@@ -316,6 +526,10 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
     return;
   }
   behind->Line("  " + HexKey(entry.Hash) + " " + PrintedName(loaded->name()));
+  if (loaded->made != TLoadedEntry::Made::kNot) {
+    OutputMade(archive, output, loaded);
+    return;
+  }
   // No file can have such a name: refused before anything is asked of it.
   if (loaded->status == Status::kNameTooLong) {
     behind->Line("    error opening output file", /*failure=*/true);
@@ -367,6 +581,50 @@ void OutputEntry(const TEntrySource& archive, TEntryOutput* output, const TDirEn
   Harvest(std::string(loaded->name()), settings.OutputRoot, output);
 }
 
+// The directory cut into batches of neighbouring entries.
+std::vector<TBatch> Batches(const TDirEntries& entries, const TExtractionSettings& run) {
+  std::vector<TBatch> batches;
+  for (size_t i = 0; i < entries.size();) {
+    TBatch batch{i, i, 0};
+    while (batch.end < entries.size() && batch.end - batch.begin < kBatchEntries &&
+           (batch.end == batch.begin || batch.cost < kBatchBytes)) {
+      batch.cost += HeldBytes(entries[batch.end], run);
+      ++batch.end;
+    }
+    batches.push_back(batch);
+    i = batch.end;
+  }
+  return batches;
+}
+
+// Plans which entries' files the workers may make; false when none may: a
+// link stands on the way of one of them (a link can lead two names to one
+// file, which no comparison of names tells).
+bool PlanLoneOutputs(const TDirEntries& entries, const std::string& archive_name,
+                     const TExtractionRun& run, TOutputPlan* plan) {
+  std::vector<std::string> fallback_names;
+  std::vector<std::string_view> names(entries.size());
+  std::vector<size_t> unnamed;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    names[i] = LookupName(run.Names, entries[i].Hash);
+    if (names[i].empty()) unnamed.push_back(i);
+  }
+  // Held apart, so that the views into them stay put.
+  fallback_names.reserve(unnamed.size());
+  for (size_t i : unnamed) {
+    fallback_names.push_back(FallbackName(archive_name, entries[i].Hash));
+    names[i] = fallback_names.back();
+  }
+  GraphicsLocations* locations = run.Locations;
+  *plan = PlanOutputs(
+      names, run.Output != nullptr,
+      [locations](const std::string& name) {
+        return locations != nullptr && locations->Rereads(name);
+      },
+      platform::kFileNamesIgnoreCase);
+  return !run.Directories->LinkAmong(plan->directories);
+}
+
 }  // namespace
 
 void ExtractArchive(platform::File* file, const std::string& archive_name,
@@ -381,11 +639,6 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
     WriteFailureLine("  error reading structures");
     return;
   }
-  TEntrySource source{file, file_size, archive_name, run};
-  WriteBehind behind(run.Threads.writers, kWriteBehindFiles, kWriteBehindBytes);
-  TEntryOutput output{run.Directories, run.Output, run.Locations, run.OwnFiles, &behind};
-  platform::FileStatus status;
-  if (file->Status(&status)) output.keep.push_back(status.identity);
   // Under /skipunknown an entry that the name list lacks prints nothing and
   // reads nothing: it is dropped here, not handed between threads.
   if (run.SkipUnknown) {
@@ -401,19 +654,34 @@ void ExtractArchive(platform::File* file, const std::string& archive_name,
     });
   }
   TallyGroup(archive_name, entries.size());
+  // Files are made on the workers only where there are workers to make
+  // them, and only in an extraction.
+  TOutputPlan plan;
+  bool lone = run.Action == TEntryAction::kExtract && run.Threads.loaders > 0;
+  if (lone) lone = PlanLoneOutputs(entries, archive_name, run, &plan);
+  TEntrySource source{file, file_size, archive_name,
+                      run,  entries,   TLoneOutputs(run.Directories, lone ? &plan : nullptr)};
+  WriteBehind behind(run.Threads.writers, kWriteBehindFiles, kWriteBehindBytes);
+  TEntryOutput output{run.Directories, run.Output, run.Locations, run.OwnFiles, &behind};
+  platform::FileStatus status;
+  if (file->Status(&status)) output.keep.push_back(status.identity);
+  std::vector<TBatch> batches = Batches(entries, run);
   unsigned loaders = run.Threads.loaders;
-  TPipelineWindow window{kWindowEntriesPerWorker * (loaders + 1), kWindowBytes};
-  RunOrdered<TLoadedEntry>(
-      entries.size(), loaders, window,
-      [&entries, &run](size_t i) { return HeldBytes(entries[i], run); },
-      [&source, &entries](size_t i) { return LoadEntry(source, entries[i]); },
-      [&](size_t i, TLoadedEntry&& loaded) {
-        // Stopped before the next entry: what the loaders read ahead is
-        // dropped, and the writes in flight end with the write-behind.
-        if (Interrupted()) return false;
-        OutputEntry(source, &output, entries[i], &loaded);
-        TallyItem();
-        behind.EndEntry();
+  TPipelineWindow window{kWindowBatchesPerWorker * (loaders + 1), kWindowBytes};
+  RunOrdered<TLoadedBatch>(
+      batches.size(), loaders, window, [&batches](size_t b) { return batches[b].cost; },
+      [&source, &batches](size_t b) { return LoadBatch(source, batches[b]); },
+      [&](size_t b, TLoadedBatch&& loaded) {
+        for (size_t i = batches[b].begin; i < batches[b].end; ++i) {
+          // Stopped before the next entry: what the loaders read ahead is
+          // dropped (the files they made are whole), and the writes in
+          // flight end with the write-behind.
+          if (Interrupted()) return false;
+          OutputEntry(source, &output, entries[i], &loaded.entries[i - batches[b].begin]);
+          loaded.Said(i - batches[b].begin);
+          TallyItem();
+          behind.EndEntry();
+        }
         return true;
       });
 }

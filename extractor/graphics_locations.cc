@@ -74,6 +74,12 @@ std::string GraphicsLocations::Find(const std::string& name) {
   return known_.emplace(std::move(key), std::move(location)).first->second;
 }
 
+bool GraphicsLocations::Rereads(const std::string& name) const {
+  std::string location_file = LocationFilePath(name);
+  return !location_file.empty() && !unkept_key_.empty() &&
+         Key(JoinPath(root_, location_file)) == unkept_key_;
+}
+
 void GraphicsLocations::Forget(const std::string& path) {
   if (!known_.empty()) known_.erase(Key(path));
 }

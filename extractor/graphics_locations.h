@@ -46,6 +46,9 @@ class GraphicsLocations {
   // location file between writes of it.
   std::string Find(const std::string& name);
 
+  // Whether the location file of |name| is the file read every time.
+  bool Rereads(const std::string& name) const;
+
   // Forgets what was read from the file |path|, which the run is about to
   // write. Cheap while nothing is kept.
   void Forget(const std::string& path);

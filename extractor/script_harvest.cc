@@ -190,9 +190,28 @@ void Warn(std::string line, std::string* warning) {
 
 }  // namespace
 
+namespace {
+
+// The candidates of the script of |size| bytes at |data|, whose directory
+// prefix is |prefix| and graphics location |location|.
+CandidateList ScriptCandidates(const uint8_t* data, size_t size, const std::string& prefix,
+                               const std::string& location) {
+  CandidateList list;
+  // A string met again would add only candidates that the list holds
+  // already and drops when it settles; skipping it keeps the list as small
+  // as the script's distinct strings.
+  std::unordered_set<std::string_view> seen;
+  ScriptRows rows(prefix, location, &list);
+  script_scan::ScanScriptStrings(data, size, [&](std::string_view text) {
+    if (seen.insert(text).second) rows.Add(text);
+  });
+  return list;
+}
+
+}  // namespace
+
 CandidateList HarvestScriptNames(const std::string& name, const std::string& root,
                                  GraphicsLocations* locations, std::string* warning) {
-  CandidateList list;
   std::string path = JoinPath(root, name);
   std::string prefix = GetDirectoryPrefix(path, root);
   // Looked up before the script is opened: the location file is read even
@@ -201,24 +220,22 @@ CandidateList HarvestScriptNames(const std::string& name, const std::string& roo
   platform::File file;
   if (!OpenForReading(&file, path)) {
     Warn("    warning: cannot open " + ConsoleName(path) + " to generate names", warning);
-    return list;
+    return CandidateList();
   }
   TBuffer bytes;
   if (!ReadWholeFile(&file, &bytes)) {
     Warn("    warning: could not read from " + ConsoleName(path) + " to generate names", warning);
     file.Close();
-    return list;
+    return CandidateList();
   }
-  // A string met again would add only candidates that the list holds
-  // already and drops when it settles; skipping it keeps the list as small
-  // as the script's distinct strings.
-  std::unordered_set<std::string_view> seen;
-  ScriptRows rows(prefix, location, &list);
-  script_scan::ScanScriptStrings(bytes.data(), bytes.size(), [&](std::string_view text) {
-    if (seen.insert(text).second) rows.Add(text);
-  });
   file.Close();
-  return list;
+  return ScriptCandidates(bytes.data(), bytes.size(), prefix, location);
+}
+
+CandidateList HarvestScriptBytes(const std::string& name, const uint8_t* data, size_t size,
+                                 const std::string& root, GraphicsLocations* locations) {
+  std::string prefix = GetDirectoryPrefix(JoinPath(root, name), root);
+  return ScriptCandidates(data, size, prefix, GraphicsLocationOf(name, root, locations));
 }
 
 }  // namespace packrift

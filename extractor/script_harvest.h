@@ -4,6 +4,7 @@
 #define EXTRACTOR_SCRIPT_HARVEST_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ namespace packrift {
 CandidateList HarvestScriptNames(const std::string& name, const std::string& root = std::string(),
                                  GraphicsLocations* locations = nullptr,
                                  std::string* warning = nullptr);
+
+// The same harvest of the script file |name| whose |size| bytes at |data|
+// are at hand (just written by the caller): nothing is read but its
+// location file, and nothing can fail.
+CandidateList HarvestScriptBytes(const std::string& name, const uint8_t* data, size_t size,
+                                 const std::string& root, GraphicsLocations* locations);
 
 // The parts below are the harvest's own, declared here for its tests.
 

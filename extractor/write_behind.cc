@@ -102,6 +102,29 @@ void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data, std:
   work_.Signal();
 }
 
+void WriteBehind::Done(bool written, uint64_t size, std::string path, std::string reason) {
+  Entry* entry = entries_.back().get();
+  // With nothing held back the write is said at once, as a write done here.
+  if (entries_.size() == 1 && entry->handed == 0) {
+    if (written) {
+      TallyWritten(size);
+    } else {
+      Line("    write error", true);
+      SayFailureReason(kNotWrittenCause, path, reason);
+    }
+    return;
+  }
+  if (written) {
+    ++entry->handed;
+    entry->handed_bytes += size;
+    return;
+  }
+  entry->lines.emplace_back("    write error", LineKind::kFailure);
+  entry->done_failed = true;
+  entry->done_path = std::move(path);
+  entry->done_reason = std::move(reason);
+}
+
 void WriteBehind::Drain() {
   MutexLock lock(&mutex_);
   while (pending_writes_ > 0) done_.Wait(&mutex_);
@@ -131,7 +154,9 @@ void WriteBehind::PrintDone() {
     // for it.
     mutex_.Unlock();
     for (const auto& line : entry->lines) Print(line);
-    if (entry->write_failed) {
+    if (entry->done_failed) {
+      SayFailureReason(kNotWrittenCause, entry->done_path, entry->done_reason);
+    } else if (entry->write_failed) {
       SayFailureReason(kNotWrittenCause, entry->failed_path, entry->failure_reason);
     } else if (entry->handed > 0) {
       TallyWritten(entry->handed_bytes);

@@ -57,6 +57,12 @@ class WriteBehind {
   // counted then (TallyWritten).
   void Write(std::unique_ptr<platform::File> file, TBuffer data, std::string path);
 
+  // A write of the current entry's file that another thread has done
+  // already: counted, or said as a failed write ("    write error", then
+  // the path and the system's |reason|), in its place among the lines, as
+  // a write handed over would be.
+  void Done(bool written, uint64_t size, std::string path, std::string reason);
+
   // Waits until every write handed over so far is done, so that the
   // calling thread may open any file again.
   void Drain();
@@ -73,6 +79,10 @@ class WriteBehind {
     bool ended = false;
     int handed = 0;
     uint64_t handed_bytes = 0;
+    // A write done elsewhere that failed (Done): said when the lines are.
+    bool done_failed = false;
+    std::string done_path;
+    std::string done_reason;
     // Guarded by the WriteBehind's mutex_, which the analysis cannot name
     // from here: counted down and set by the writers, with the file that
     // failed and why.

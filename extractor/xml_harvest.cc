@@ -208,16 +208,37 @@ std::string GetDirectoryPrefix(const std::string& path, const std::string& base)
   return prefix;
 }
 
-CandidateList HarvestXmlNames(const std::string& name, const std::string& root,
-                              GraphicsLocations* locations) {
+namespace {
+
+// The candidates of the document loaded from the file |name| below |root|.
+CandidateList DocumentCandidates(const TNativeXml& document, const std::string& name,
+                                 const std::string& root, GraphicsLocations* locations) {
   CandidateList candidates;
-  TNativeXml document;
-  std::string path = JoinPath(root, name);
-  if (!document.LoadFromFile(path) || document.Root() == nullptr) return candidates;
-  Harvest harvest{
-      GetDirectoryPrefix(path, root), &name, &root, locations, &candidates, std::nullopt};
+  if (document.Root() == nullptr) return candidates;
+  Harvest harvest{GetDirectoryPrefix(JoinPath(root, name), root),
+                  &name,
+                  &root,
+                  locations,
+                  &candidates,
+                  std::nullopt};
   WalkXmlNode(*document.Root(), &harvest);
   return candidates;
+}
+
+}  // namespace
+
+CandidateList HarvestXmlNames(const std::string& name, const std::string& root,
+                              GraphicsLocations* locations) {
+  TNativeXml document;
+  if (!document.LoadFromFile(JoinPath(root, name))) return CandidateList();
+  return DocumentCandidates(document, name, root, locations);
+}
+
+CandidateList HarvestXmlBytes(const std::string& name, const uint8_t* data, size_t size,
+                              const std::string& root, GraphicsLocations* locations) {
+  TNativeXml document;
+  document.LoadFromBuffer(data, size);
+  return DocumentCandidates(document, name, root, locations);
 }
 
 }  // namespace packrift

@@ -3,6 +3,8 @@
 #ifndef EXTRACTOR_XML_HARVEST_H_
 #define EXTRACTOR_XML_HARVEST_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "extractor/candidate_list.h"
@@ -24,6 +26,12 @@ std::string GetDirectoryPrefix(const std::string& path, const std::string& base 
 // given, else from the location file itself.
 CandidateList HarvestXmlNames(const std::string& name, const std::string& root = std::string(),
                               GraphicsLocations* locations = nullptr);
+
+// The same harvest of the XML file |name| whose |size| bytes at |data| are
+// at hand (just written by the caller): nothing is read but its location
+// file.
+CandidateList HarvestXmlBytes(const std::string& name, const uint8_t* data, size_t size,
+                              const std::string& root, GraphicsLocations* locations);
 
 }  // namespace packrift
 

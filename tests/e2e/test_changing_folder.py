@@ -73,7 +73,13 @@ def swap_when_written(work: Path, done: threading.Event):
             return
         time.sleep(0.0005)
     os.rename(work / "sub", work / "sub.old")
-    os.symlink("../outside", work / "sub")
+    # The run may make sub anew, a directory of its own, before the link
+    # is there: then the link cannot be made, and that directory holds what
+    # comes after.
+    try:
+        os.symlink("../outside", work / "sub")
+    except FileExistsError:
+        pass
 
 
 @pytest.mark.parametrize("threads", THREADS)
@@ -96,14 +102,18 @@ def test_directory_swapped_for_a_link(packrift, tmp_path, threads, round_):
     assert stderr == b""
     blocks = entry_lines(stdout)
     assert list(blocks) == [progress(e, e.name) for e in SWAP_ENTRIES]
-    swapped = (work / "sub.old").exists()
-    written_below = work / ("sub.old" if swapped else "sub")
+    # Where the directory was when an entry reached it: the first sub
+    # (sub.old once swapped), or the one the run made anew.
+    places = [work / "sub.old", work / "sub"]
+    places = [p for p in places if p.is_dir() and not p.is_symlink()]
     for entry in [FIRST, *LATER]:
         failures = blocks[progress(entry, entry.name)]
         # Written where the directory was when it was reached, or refused.
         assert failures in ([], [UNSAFE]), entry.name
         if not failures:
-            assert (written_below / entry.name[4:]).read_bytes() == entry.data
+            found = [(p / entry.name[4:]).read_bytes() for p in places
+                     if (p / entry.name[4:]).exists()]
+            assert found == [entry.data], entry.name
     for entry in FILLER:
         assert blocks[progress(entry, entry.name)] == []
     failed = any(blocks.values())
