@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "common/path_text.h"
@@ -106,18 +107,24 @@ bool IsHarvestedName(std::string_view name) {
 }
 
 TOutputPlan PlanOutputs(const std::vector<std::string_view>& names, bool harvest,
-                        const std::function<bool(const std::string&)>& rereads, bool ignore_case) {
+                        const std::function<bool(const std::string&)>& rereads,
+                        bool ignore_case) {
+  // Only hashes are kept of the keys, a few words per entry: a run may have
+  // hundreds of thousands. Each key is made again where it is needed.
   size_t count = names.size();
-  std::vector<std::string> keys(count);
-  std::vector<uint64_t> hashes(count, 0);
-  std::vector<uint64_t> all, twice, directories, locations;
-  for (size_t i = 0; i < count; ++i) {
-    keys[i] = OutputKey(names[i], ignore_case);
-    if (keys[i].empty()) continue;
-    hashes[i] = KeyHash(keys[i]);
-    all.push_back(hashes[i]);
-    ForEachDirectory(keys[i], [&](std::string_view d) { directories.push_back(KeyHash(d)); });
+  std::vector<uint64_t> all, twice, locations;
+  // The files of a run lie in a few directories each: they are gathered
+  // without their repeats.
+  std::unordered_set<uint64_t> distinct_directories;
+  std::string key;
+  for (std::string_view name : names) {
+    key = OutputKey(name, ignore_case);
+    if (key.empty()) continue;
+    all.push_back(KeyHash(key));
+    ForEachDirectory(key, [&](std::string_view d) { distinct_directories.insert(KeyHash(d)); });
   }
+  std::vector<uint64_t> directories(distinct_directories.begin(), distinct_directories.end());
+  distinct_directories = {};
   std::sort(all.begin(), all.end());
   for (size_t i = 1; i < all.size(); ++i) {
     if (all[i] == all[i - 1]) twice.push_back(all[i]);
@@ -125,42 +132,41 @@ TOutputPlan PlanOutputs(const std::vector<std::string_view>& names, bool harvest
   SortUnique(&all);
   SortUnique(&twice);
   SortUnique(&directories);
-  // The location file of every harvested name: a file the harvests read.
-  std::vector<uint64_t> location_of(count, 0);
-  if (harvest) {
-    for (size_t i = 0; i < count; ++i) {
-      if (!IsHarvestedName(names[i])) continue;
-      std::string file = LocationFilePath(std::string(names[i]));
-      if (file.empty()) continue;
-      std::string key = OutputKey(file, ignore_case);
-      // A location file of no clear name may be any file.
-      location_of[i] = key.empty() ? 1 : KeyHash(key);
-      locations.push_back(location_of[i]);
-    }
-    SortUnique(&locations);
+  // The location file of a harvested name: a file the harvests read. Zero
+  // when there is none; 1 when it has no clear name and may be any file.
+  auto location_of = [&](std::string_view name) -> uint64_t {
+    if (!harvest || !IsHarvestedName(name)) return 0;
+    std::string file = LocationFilePath(std::string(name));
+    if (file.empty()) return 0;
+    std::string location_key = OutputKey(file, ignore_case);
+    return location_key.empty() ? 1 : KeyHash(location_key);
+  };
+  for (std::string_view name : names) {
+    if (uint64_t location = location_of(name)) locations.push_back(location);
   }
+  SortUnique(&locations);
 
   TOutputPlan plan;
   plan.lone.assign(count, false);
   plan.lone_harvest.assign(count, false);
   std::set<std::pair<size_t, std::string>> folders;  // By depth, then path.
+  std::string path;
   for (size_t i = 0; i < count; ++i) {
-    if (keys[i].empty() || Holds(twice, hashes[i]) || Holds(directories, hashes[i]) ||
-        Holds(locations, hashes[i])) {
-      continue;
-    }
+    key = OutputKey(names[i], ignore_case);
+    if (key.empty()) continue;
+    uint64_t hash = KeyHash(key);
+    if (Holds(twice, hash) || Holds(directories, hash) || Holds(locations, hash)) continue;
     bool under_a_file = false;
-    ForEachDirectory(keys[i], [&](std::string_view d) {
+    ForEachDirectory(key, [&](std::string_view d) {
       under_a_file = under_a_file || Holds(all, KeyHash(d));
     });
     if (under_a_file) continue;
     plan.lone[i] = true;
     if (harvest && IsHarvestedName(names[i])) {
-      plan.lone_harvest[i] =
-          location_of[i] == 0 ||
-          (location_of[i] != 1 && !Holds(all, location_of[i]) && !rereads(std::string(names[i])));
+      uint64_t location = location_of(names[i]);
+      plan.lone_harvest[i] = location == 0 || (location != 1 && !Holds(all, location) &&
+                                               !rereads(std::string(names[i])));
     }
-    std::string path;
     NormalPath(names[i], ignore_case, &path);
     size_t depth = 0;
     ForEachDirectory(path, [&](std::string_view d) { folders.emplace(++depth, std::string(d)); });
