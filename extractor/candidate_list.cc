@@ -78,8 +78,7 @@ bool IsPrefix(std::string_view prefix, std::string_view text) {
 }  // namespace
 
 uint32_t CandidateList::Affix(std::string_view text) {
-  auto [it, added] =
-      affix_ids_.emplace(std::string(text), static_cast<uint32_t>(affixes_.size()));
+  auto [it, added] = affix_ids_.emplace(std::string(text), static_cast<uint32_t>(affixes_.size()));
   if (added) affixes_.emplace_back(text);
   return it->second;
 }

@@ -146,10 +146,9 @@ TEST(CommandLine, OnlyPatternsInTheirOrder) {
 
 TEST(CommandLine, PackKeepsItsPaths) {
   TParamRec params;
-  ASSERT_EQ(
-      unsigned{kRunFlag},
-      ParseCommandLine({"/Pack=Out/New.VT7A", "Mod Dir", "/BASE=Orig.vt7a", "/store"}, &params,
-                       TestFiles));
+  ASSERT_EQ(unsigned{kRunFlag},
+            ParseCommandLine({"/Pack=Out/New.VT7A", "Mod Dir", "/BASE=Orig.vt7a", "/store"},
+                             &params, TestFiles));
   EXPECT_TRUE(params.Pack);
   EXPECT_EQ("Out/New.VT7A", params.PackArchive);
   EXPECT_EQ(Strings{"Mod Dir"}, params.Files);

@@ -695,7 +695,9 @@ TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest, 
     shares.loaders = others - (shares.names_thread ? 1 : 0);
     return shares;
   }
-  if (action == TEntryAction::kExtract && others >= 2) shares.writers = std::max(1u, others / 4);
+  // The loaders write the files of most entries themselves; the writers
+  // serve those made in order.
+  if (action == TEntryAction::kExtract && others >= 2) shares.writers = std::max(1u, others / 8);
   shares.loaders = others - shares.writers;
   return shares;
 }

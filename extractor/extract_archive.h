@@ -51,8 +51,9 @@ struct TThreadShares {
 
 // The shares of |threads| threads in all, the calling one included: a list
 // reads nothing beyond the directory and takes none; an extraction that
-// harvests nothing gives a quarter of the others to writing; a harvest
-// writes no file behind (it reads each file back as it is written) and,
+// harvests nothing gives an eighth of the others (at least one) to writing
+// the files made in order; a harvest writes no file behind (it reads such
+// a file back as it is written) and,
 // when |names_behind| (the names output may be written in the background)
 // and at least three threads are there, gives one to the names output.
 TThreadShares ShareThreads(unsigned threads, TEntryAction action, bool harvest, bool names_behind);
@@ -79,11 +80,15 @@ struct TExtractionRun : TExtractionSettings {
 // run's own files gets "    error opening output file"; one whose path leads
 // out of the output root through a link, "    unsafe output name".
 // Extracting or testing, the run's loaders read and inflate the entries
-// ahead, in directory order, within a window of a few tens of MiB; the
-// calling thread prints the lines, creates the files and harvests them one
-// entry at a time in directory order, its writers writing the files made
-// anew behind it, so that every line and every file is what one thread
-// would have made.
+// ahead, in directory order, in batches of neighbours, within a window of a
+// few tens of MiB. The file of an entry whose output meets no other of the
+// run (no other entry of that name, none below it or above it, no harvest
+// reading it, no link on the way) is made, written and closed by the loader
+// that holds it, and harvested there from its bytes when its location file
+// is written by no entry. The calling thread prints the lines of every
+// entry in directory order, and creates (its writers writing behind it)
+// and harvests the files of the others, one entry at a time, so that every
+// line and every file is what one thread would have made.
 void ExtractArchive(platform::File* file, const std::string& archive_name,
                     const TArchiveHeader& header, const TExtractionRun& run);
 

@@ -152,7 +152,7 @@ TEST(ShareThreads, EveryThreadCountedOnce) {
       {1, TEntryAction::kExtract, false, false, {0, 0, false}},
       {2, TEntryAction::kExtract, false, false, {1, 0, false}},
       {3, TEntryAction::kExtract, false, false, {1, 1, false}},
-      {16, TEntryAction::kExtract, false, false, {12, 3, false}},
+      {16, TEntryAction::kExtract, false, false, {14, 1, false}},
       {16, TEntryAction::kTest, false, false, {15, 0, false}},
       {16, TEntryAction::kList, false, false, {0, 0, false}},
       {2, TEntryAction::kExtract, true, true, {1, 0, false}},

@@ -43,11 +43,19 @@ TEST(NameFileText, Decoding) {
   } cases[] = {
       {"a.xml\r\nb.xml", "a.xml\r\nb.xml"},
       {"", ""},
-      {"\xEF\xBB\xBF" "a.xml\n", "a.xml\n"},
+      {"\xEF\xBB\xBF"
+       "a.xml\n",
+       "a.xml\n"},
       {"\xEF\xBB\xBF", ""},
       // Only a mark at the very start is one.
-      {"a\n\xEF\xBB\xBF" "b\n", "a\n\xEF\xBB\xBF" "b\n"},
-      {"\xEF\xBB" "a", "\xEF\xBB" "a"},
+      {"a\n\xEF\xBB\xBF"
+       "b\n",
+       "a\n\xEF\xBB\xBF"
+       "b\n"},
+      {"\xEF\xBB"
+       "a",
+       "\xEF\xBB"
+       "a"},
       {Utf16("a.xml\r\nb.xml\r\n", false), "a.xml\r\nb.xml\r\n"},
       {Utf16("a.xml\r\nb.xml\r\n", true), "a.xml\r\nb.xml\r\n"},
       // e-acute, the euro sign, a pair for U+1F600, a lone high surrogate.
@@ -58,10 +66,16 @@ TEST(NameFileText, Decoding) {
       {std::string("\xFF\xFE\x61\x00\x62", 5), "a\xEF\xBF\xBD"},
       {std::string("\xFE\xFF\x00\x61\x00\x0A\x62", 7), "a\n\xEF\xBF\xBD"},
       {"\xFF\xFE", ""},
-      {"a.xml\n\x1A" "b.xml\n", "a.xml\n"},
-      {Utf16("a\n\x1A" "b\n", false), "a\n"},
+      {"a.xml\n\x1A"
+       "b.xml\n",
+       "a.xml\n"},
+      {Utf16("a\n\x1A"
+             "b\n",
+             false),
+       "a\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.text, Decoded(c.bytes)) << testing::PrintToString(c.bytes);
+  for (const Case& c : cases)
+    EXPECT_EQ(c.text, Decoded(c.bytes)) << testing::PrintToString(c.bytes);
 }
 
 TEST(NameFileText, AppendedFilesNeverJoinTheirLines) {
@@ -70,9 +84,7 @@ TEST(NameFileText, AppendedFilesNeverJoinTheirLines) {
     const char* second;
     const char* joined;
   } cases[] = {
-      {"a\n", "b\n", "a\nb\n"},
-      {"a", "b", "a\nb"},
-      {"a\r\n", "b", "a\r\nb"},
+      {"a\n", "b\n", "a\nb\n"}, {"a", "b", "a\nb"}, {"a\r\n", "b", "a\r\nb"},
       {"a\r", "b", "a\r\nb"},  // The lone CR is dropped when the line is read.
       {"a", "", "a\n"},
   };

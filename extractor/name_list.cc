@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/failure_reasons.h"

@@ -107,8 +107,7 @@ bool IsHarvestedName(std::string_view name) {
 }
 
 TOutputPlan PlanOutputs(const std::vector<std::string_view>& names, bool harvest,
-                        const std::function<bool(const std::string&)>& rereads,
-                        bool ignore_case) {
+                        const std::function<bool(const std::string&)>& rereads, bool ignore_case) {
   // Only hashes are kept of the keys, a few words per entry: a run may have
   // hundreds of thousands. Each key is made again where it is needed.
   size_t count = names.size();
@@ -157,9 +156,8 @@ TOutputPlan PlanOutputs(const std::vector<std::string_view>& names, bool harvest
     uint64_t hash = KeyHash(key);
     if (Holds(twice, hash) || Holds(directories, hash) || Holds(locations, hash)) continue;
     bool under_a_file = false;
-    ForEachDirectory(key, [&](std::string_view d) {
-      under_a_file = under_a_file || Holds(all, KeyHash(d));
-    });
+    ForEachDirectory(
+        key, [&](std::string_view d) { under_a_file = under_a_file || Holds(all, KeyHash(d)); });
     if (under_a_file) continue;
     plan.lone[i] = true;
     if (harvest && IsHarvestedName(names[i])) {

@@ -328,7 +328,8 @@ TEST(XmlHarvest, BelowAnOutputRoot) {
                   "<location><graphics-location>harbour_gfx</graphics-location></location>");
   test::WriteFile("loc/harbour/harbour.xml",
                   "<location><graphics-location>elsewhere</graphics-location></location>");
-  test::WriteFile("out/loc/harbour/objects.xml", "<r><graphic name=\"gull\"/><object>x</object></r>");
+  test::WriteFile("out/loc/harbour/objects.xml",
+                  "<r><graphic name=\"gull\"/><object>x</object></r>");
   EXPECT_EQ(Entries(HarvestXmlNames("loc/harbour/objects.xml", "out")),
             Names({a + "gull.stream", a + "gull.tex", a + "gull.xml", "loc/harbour/x.xml"}));
   EXPECT_EQ(FindGraphicsLocation("loc/harbour/objects.xml", "out"), "harbour_gfx");
