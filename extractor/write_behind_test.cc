@@ -35,7 +35,8 @@ std::unique_ptr<platform::File> NewFile(const std::string& path) {
 }
 
 // Each case: writers, the limits; entries 0..19 write "f<i>" with i bytes,
-// entry 7 into a file open for reading only, which refuses the write.
+// entry 7 into a file open for reading only, which refuses the write;
+// entries 15 and 16 were written by another thread, 15 failing.
 TEST(WriteBehind, LinesInEntryOrderWithTheWriteErrorInItsPlace) {
   struct Case {
     unsigned threads;
@@ -60,6 +61,12 @@ TEST(WriteBehind, LinesInEntryOrderWithTheWriteErrorInItsPlace) {
           ASSERT_TRUE(file->OpenForReading("readonly"));
           behind.Write(std::move(file), BufferOf("x"), "readonly");
           expected += "    write error\n";
+        } else if (i == 15) {
+          behind.Done(false, 0, name, "No space left on device");
+          expected += "    write error\n";
+        } else if (i == 16) {
+          test::WriteFile(name, std::string(i, 'a' + i % 26));
+          behind.Done(true, i, name, std::string());
         } else {
           behind.Write(NewFile(name), BufferOf(std::string(i, 'a' + i % 26)), name);
         }
@@ -73,7 +80,7 @@ TEST(WriteBehind, LinesInEntryOrderWithTheWriteErrorInItsPlace) {
     }
     EXPECT_EQ(expected, console.Text()) << c.threads << " threads";
     for (int i = 0; i < 20; ++i) {
-      if (i == 7) continue;
+      if (i == 7 || i == 15) continue;
       EXPECT_EQ(std::string(i, 'a' + i % 26), test::ReadFile(FileName(i)));
     }
   }
