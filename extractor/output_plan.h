@@ -21,12 +21,12 @@ namespace packrift {
 // The path that |name| opens below the output folder, as the build compares
 // file names: "\" and runs of separators read as one "/", "." segments
 // dropped, the text ending at its first NUL, and, when |ignore_case|, A-Z
-// folded. Empty when the name must be taken to meet any other: a ".."
-// segment, a name that ends in a separator or names no file, and, where
-// names ignore letter case, a segment that the system may read as another
-// name (bytes past ASCII, whose case folding is the system's; "~", which
-// short names hold; ":" of a stream; a final "." or " ", which the system
-// drops; a device name).
+// folded. Empty when it names no file, or when the name must be taken to
+// meet any other: a ".." segment, a name that ends in a separator (its
+// creation may make a directory), and, where names ignore letter case, a
+// segment that the system may read as another name (bytes past ASCII, whose
+// case folding is the system's; "~", which short names hold; ":" of a
+// stream; a final "." or " ", which the system drops; a device name).
 std::string OutputKey(std::string_view name, bool ignore_case);
 
 // Whether a harvest reads the file of |name| (an XML or script file).
@@ -39,16 +39,18 @@ struct TOutputPlan {
   // bytes: the file is lone, and its location file is neither written by
   // the run nor the file that |rereads| names.
   std::vector<bool> lone_harvest;
-  // The directories that the lone files lie in, as relative paths, each
-  // once, every one listed after those above it: where a link would lead
-  // two names to one file.
+  // The directories along every name that the run writes, as relative
+  // paths, each once, every one listed after those above it: where a link
+  // would lead two names to one file.
   std::vector<std::string> directories;
 };
 
 // The plan for the entries named |names|, in directory order. |harvest|:
 // names are generated, so location files are read; |rereads|(name) tells
 // whether the location file of |name| is read again at every use (the
-// names output).
+// names output). Names refused before anything is made (unsafe, or longer
+// than any path) play no part. One name that may meet any other, or of more
+// than 64 segments, leaves no entry lone.
 TOutputPlan PlanOutputs(const std::vector<std::string_view>& names, bool harvest,
                         const std::function<bool(const std::string&)>& rereads, bool ignore_case);
 

@@ -62,9 +62,27 @@ TEST(OutputPlan, EntriesThatMeetAreNotLone) {
   EXPECT_EQ("01", Lone({"..\\up", "fine"}));
 }
 
-TEST(OutputPlan, DirectoriesAreListedOnceAboveThoseBelow) {
+TEST(OutputPlan, ANameThatMayMeetAnyLeavesTheWholeRunInOrder) {
+  std::string dots = "a";
+  for (int i = 0; i < 70; ++i) dots += "/.";
+  std::string deep;
+  for (int i = 0; i < 65; ++i) deep += "d/";
+  deep += "f";
+  // A short name, a name for a directory, a name of too many segments; a
+  // name of many "." segments is a plain name, and meets its twin.
+  EXPECT_EQ("000", Lone({"x.txt", "PROGRA~1/x.txt", "y.txt"}, true));
+  EXPECT_EQ("000", Lone({"x.txt", "made/", "y.txt"}));
+  EXPECT_EQ("00", Lone({"x.txt", deep}));
+  EXPECT_EQ("001", Lone({dots + "/b", "a/b", "c"}));
+  // Names refused before anything is made play no part.
+  EXPECT_EQ("101", Lone({"x.txt", "../PROGRA~1/x.txt", "y.txt"}, true));
+}
+
+TEST(OutputPlan, DirectoriesOfEveryNameAreListedOnceAboveThoseBelow) {
+  // The twins are not lone, but a link along their way could lead them to
+  // a lone file: their directories are listed too.
   TOutputPlan plan = PlanOutputs(
-      {"a/b/c.txt", "a/d.txt", "a\\b\\e.txt", "f.txt", "z/y/x.txt"}, false,
+      {"a/b/c.txt", "a/d.txt", "a\\b\\e.txt", "f.txt", "z/y/x.txt", "z/y/x.txt"}, false,
       [](const std::string&) { return false; }, false);
   EXPECT_EQ((std::vector<std::string>{"a", "z", "a/b", "z/y"}), plan.directories);
 }

@@ -102,7 +102,8 @@ def mixed_entries(windows):
 def prepare(cwd: Path, entries, link):
     write_file(cwd / "x.vt7a", vt7a(entries))
     names = sorted({e.name for e in entries}, key=lambda n: n.encode())
-    write_file(cwd / "n.txt", name_file_bytes(names + ["alias/f.bin", "real/f.bin"]))
+    write_file(cwd / "n.txt", name_file_bytes(names + ["alias/f.bin", "real/f.bin", "alias/g.bin",
+                                                          "real/g.bin"]))
     write_file(cwd / "out/there/old.bin", b"old")
     write_file(cwd / "out/there/file", b"a file in the way")
     write_file(cwd / "out/loc/gate/gate.xml", location(b"gate_day"))
@@ -116,6 +117,13 @@ def prepare(cwd: Path, entries, link):
                                          Entry(b"again by the name", name="real/f.bin"),
                                          Entry(b"by the link", name="alias/f.bin"),
                                          *filler(300, seed=3)]))
+        # And the reverse, where only names in order go by the link: the
+        # name by the link twice, then the file by its own name, which
+        # meets no other name.
+        write_file(cwd / "z.vt7a", vt7a([Entry(b"by the link", name="alias/g.bin"),
+                                         Entry(b"again by the link", name="alias/g.bin"),
+                                         Entry(b"by its name", name="real/g.bin"),
+                                         *filler(300, seed=5)]))
 
 
 def tree(root: Path):
@@ -167,6 +175,7 @@ def test_many_threads_make_what_one_thread_makes(packrift, workdir, threads, mod
     if link:
         kept_first = mode == "keep"
         assert files["real/f.bin"][2] == (b"by the name" if kept_first else b"by the link")
+        assert files["real/g.bin"][2] == (b"by the link" if kept_first else b"by its name")
     if mode == "generatenames":
         found = files["found.txt"][2]
         for name in (b"bucket.xml", b"well_day/animation/bucket_anim", b"well_night",
