@@ -100,6 +100,7 @@ void MakePath(std::string_view directory) {
 ConfinedFolder::ConfinedFolder(std::string base) : base_(std::move(base)) {}
 
 bool ConfinedFolder::ClimbsOut(std::string_view name) {
+  name = name.substr(0, name.find('\0'));
   return IsAbsolutePath(name) || HasParentSegment(name);
 }
 

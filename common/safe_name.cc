@@ -5,6 +5,8 @@
 #include "common/platform.h"
 
 bool IsSafeOutputName(std::string_view name) {
+  // The system reads a name up to its first NUL: that is the name judged.
+  name = name.substr(0, name.find('\0'));
   if (IsAbsolutePath(name) || HasParentSegment(name)) return false;
   return !platform::kDeviceNamesReserved || !HasDeviceNameSegment(name);
 }

@@ -27,6 +27,10 @@ TEST(OutputName, NamesThatLeaveTheCurrentDirectoryAreUnsafe) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.safe, IsSafeOutputName(c.name)) << c.name;
   EXPECT_EQ(!platform::kColonIsDriveSeparator, IsSafeOutputName("C:x"));
+  // A name is what the system reads of it, up to its first NUL.
+  EXPECT_FALSE(IsSafeOutputName(std::string_view("a/..\0/b", 7)));
+  EXPECT_FALSE(IsSafeOutputName(std::string_view("..\0x", 4)));
+  EXPECT_TRUE(IsSafeOutputName(std::string_view("a\0/../../x", 11)));
 }
 
 TEST(OutputName, DeviceNamesAreUnsafeWhereThePlatformReservesThem) {

@@ -71,6 +71,8 @@ std::string HexKey(uint32_t value) {
 }
 
 bool IsSafeOutputName(std::string_view name) {
+  // Judged as the system reads it: up to its first NUL.
+  name = name.substr(0, name.find('\0'));
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
   std::string segment;
   for (size_t i = 0; i <= name.size(); ++i) {

@@ -35,7 +35,7 @@ std::map<uint32_t, std::string> NameMap(const std::vector<std::string>& lines);
 std::string HexKey(uint32_t value);
 
 // False for an output name that is absolute (leading "/" or "\") or has a
-// ".." segment between "/" and "\" separators.
+// ".." segment between "/" and "\" separators, read up to its first NUL.
 bool IsSafeOutputName(std::string_view name);
 
 // Inflates |size| bytes as one zlib stream with zlib's own inflate, in
