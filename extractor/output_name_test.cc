@@ -30,7 +30,7 @@ TEST(OutputName, NamesThatLeaveTheCurrentDirectoryAreUnsafe) {
   // A name is what the system reads of it, up to its first NUL.
   EXPECT_FALSE(IsSafeOutputName(std::string_view("a/..\0/b", 7)));
   EXPECT_FALSE(IsSafeOutputName(std::string_view("..\0x", 4)));
-  EXPECT_TRUE(IsSafeOutputName(std::string_view("a\0/../../x", 11)));
+  EXPECT_TRUE(IsSafeOutputName(std::string_view("a\0/../../x", 10)));
 }
 
 TEST(OutputName, DeviceNamesAreUnsafeWhereThePlatformReservesThem) {
