@@ -1,7 +1,8 @@
 // platform_win32.cc: the Win32 backend of platform.h.
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,12 @@
 #include <vector>
 
 #include "common/platform.h"
+
+// The system's own read at an offset (ntdll), which the SDK headers leave
+// undeclared.
+extern "C" NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PVOID apc_routine,
+                                     PVOID apc_context, PIO_STATUS_BLOCK io, PVOID buffer,
+                                     ULONG length, PLARGE_INTEGER offset, PULONG key);
 
 namespace platform {
 
@@ -71,9 +78,8 @@ std::string GrowingText(Fill fill) {
       text.resize(n);
       return text;
     }
-    // One more than asked for: some calls (wine's GetFinalPathNameByHandleA)
-    // give the size needed without its NUL, and would be asked again and
-    // again with a buffer one too small.
+    // One more than asked for: a call that gives the size needed without
+    // its NUL would be asked again and again with a buffer one too small.
     text.resize(n + 1);
   }
 }
@@ -143,10 +149,32 @@ HANDLE OpenOutputHandle(const std::string& path, OutputAccess access, DWORD disp
                        nullptr);
 }
 
+// The final path of what |handle| is open on, in the process's code page
+// as GetFinalPathNameByHandleA gives it. Asked of the wide call and
+// converted here: the narrow one asks the system twice (once for the
+// length), and under wine each asking is a round trip to its server and a
+// walk of the path, for every file an extraction creates.
 std::string FinalPath(HANDLE handle) {
-  return WithoutLongPathPrefix(GrowingText([handle](DWORD size, char* buffer) {
-    return ::GetFinalPathNameByHandleA(handle, buffer, size, FILE_NAME_NORMALIZED);
-  }));
+  wchar_t stack[MAX_PATH + 1];
+  std::wstring grown;
+  wchar_t* wide = stack;
+  DWORD size = MAX_PATH + 1;
+  DWORD n = ::GetFinalPathNameByHandleW(handle, wide, size, FILE_NAME_NORMALIZED);
+  // Too small a buffer is answered with the size needed, its NUL included.
+  while (n >= size) {
+    size = n + 1;
+    grown.resize(size);
+    wide = grown.data();
+    n = ::GetFinalPathNameByHandleW(handle, wide, size, FILE_NAME_NORMALIZED);
+  }
+  if (n == 0) return std::string();
+  int length = ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(n), nullptr, 0, nullptr,
+                                     nullptr);
+  if (length <= 0) return std::string();
+  std::string path(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(n), path.data(), length, nullptr,
+                        nullptr);
+  return WithoutLongPathPrefix(path);
 }
 
 // True when the final path |real| is |root| or lies below it.
@@ -489,21 +517,25 @@ bool File::Read(void* out, size_t size, size_t* done) {
 
 bool File::ReadAt(uint64_t offset, void* out, size_t size) {
   // Each chunk names its own offset, so that reads from several threads
-  // never go through the shared file position.
+  // never go through the shared file position. NtReadFile rather than
+  // ReadFile with an OVERLAPPED: given one, ReadFile posts a completion
+  // for the read, which under wine is a round trip to its server for every
+  // entry read; the read itself is the same.
   char* p = static_cast<char*>(out);
   size_t total = 0;
   while (total < size) {
-    uint64_t at = offset + total;
-    OVERLAPPED where = {};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD n = 0;
-    if (!::ReadFile(AsHandle(handle_), p + total, ChunkSize(size - total, kFileChunk), &n,
-                    &where) ||
-        n == 0) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset + total);
+    IO_STATUS_BLOCK io = {};
+    NTSTATUS status = ::NtReadFile(AsHandle(handle_), nullptr, nullptr, nullptr, &io, p + total,
+                                   ChunkSize(size - total, kFileChunk), &at, nullptr);
+    if (status != 0) {
+      // As ReadFile reports it: ERROR_HANDLE_EOF past the end.
+      ::SetLastError(::RtlNtStatusToDosError(status));
       return false;
     }
-    total += n;
+    if (io.Information == 0) return false;
+    total += io.Information;
   }
   return true;
 }
