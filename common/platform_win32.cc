@@ -620,9 +620,12 @@ namespace {
 // Opens what stands at |path| itself (a link is not followed) for |access|,
 // and tells whether it lies below |root|: the directory it stands in must,
 // and what is reached must be the name itself, not a file elsewhere that
-// wine reaches through a Unix link.
+// wine reaches through a Unix link. Without |with_identity| the status
+// tells the kind of file only (identity, size and links left empty): the
+// volume serial number of an identity costs more than all the rest, under
+// wine a query of its mount manager, another process.
 HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD access,
-                     Reach* reach, FileStatus* status) {
+                     bool with_identity, Reach* reach, FileStatus* status) {
   HANDLE handle = ::CreateFileA(path.c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,
@@ -635,18 +638,30 @@ HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD acc
     if (!parent_real.empty() && !IsWithin(parent_real, root)) *reach = Reach::kOutside;
     return handle;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) {
+  *status = FileStatus();
+  DWORD attributes = 0;
+  bool known = false;
+  if (with_identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    known = ::GetFileInformationByHandle(handle, &info) != 0;
+    if (known) {
+      status->identity = IdentityOf(info);
+      status->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+      status->links = info.nNumberOfLinks;
+      attributes = info.dwFileAttributes;
+    }
+  } else {
+    FILE_BASIC_INFO basic;
+    known = ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) != 0;
+    attributes = basic.FileAttributes;
+  }
+  if (!known) {
     ::CloseHandle(handle);
     *reach = Reach::kBlocked;
     return INVALID_HANDLE_VALUE;
   }
-  *status = FileStatus();
-  status->identity = IdentityOf(info);
-  status->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  status->links = info.nNumberOfLinks;
-  status->directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  status->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   status->link = link;
   status->regular = !link && !status->directory && ::GetFileType(handle) == FILE_TYPE_DISK;
   std::string parent_real = RealPath(path.substr(0, cut + 1));
@@ -667,7 +682,7 @@ HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD acc
 
 Reach Directory::StatusBeneath(std::string_view relative, FileStatus* status) const {
   Reach reach = Reach::kDone;
-  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, 0, &reach, status);
+  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, 0, true, &reach, status);
   if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   return reach;
 }
@@ -675,7 +690,8 @@ Reach Directory::StatusBeneath(std::string_view relative, FileStatus* status) co
 Reach Directory::RemoveBeneath(std::string_view relative) const {
   Reach reach = Reach::kDone;
   FileStatus status;
-  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, DELETE, &reach, &status);
+  // What the file is decides; which file it is does not.
+  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, DELETE, false, &reach, &status);
   if (handle == INVALID_HANDLE_VALUE) return reach;
   // A directory link is left standing: under wine, removing it removes the
   // directory it leads to.
