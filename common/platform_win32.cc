@@ -638,28 +638,29 @@ HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD acc
     if (!parent_real.empty() && !IsWithin(parent_real, root)) *reach = Reach::kOutside;
     return handle;
   }
-  *status = FileStatus();
+  FileStatus found;
   DWORD attributes = 0;
   bool known = false;
   if (with_identity) {
     BY_HANDLE_FILE_INFORMATION info;
     known = ::GetFileInformationByHandle(handle, &info) != 0;
     if (known) {
-      status->identity = IdentityOf(info);
-      status->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-      status->links = info.nNumberOfLinks;
+      found.identity = IdentityOf(info);
+      found.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+      found.links = info.nNumberOfLinks;
       attributes = info.dwFileAttributes;
     }
   } else {
     FILE_BASIC_INFO basic;
     known = ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) != 0;
-    attributes = basic.FileAttributes;
+    if (known) attributes = basic.FileAttributes;
   }
   if (!known) {
     ::CloseHandle(handle);
     *reach = Reach::kBlocked;
     return INVALID_HANDLE_VALUE;
   }
+  *status = found;
   status->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   status->link = link;
