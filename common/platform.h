@@ -213,7 +213,8 @@ bool StandardOutputIdentity(FileIdentity* identity);
 //   do not cost fresh, zero-filled pages for every file; every thread
 //   shares that one heap.
 // - Win32: nothing. WriteFile reports a closed pipe as a failure already, and
-//   the process heap reuses freed blocks on its own.
+//   freed blocks of up to 32 MiB are held for reuse by heap_cache_win32.cc,
+//   which every program links.
 void PrepareProcess();
 
 // A directory held open, below which output paths are reached one at a time.

@@ -1,7 +1,8 @@
 // platform_win32.cc: the Win32 backend of platform.h.
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,12 @@
 #include <vector>
 
 #include "common/platform.h"
+
+// The system's own read at an offset (ntdll), which the SDK headers leave
+// undeclared.
+extern "C" NTSTATUS NTAPI NtReadFile(HANDLE file, HANDLE event, PVOID apc_routine,
+                                     PVOID apc_context, PIO_STATUS_BLOCK io, PVOID buffer,
+                                     ULONG length, PLARGE_INTEGER offset, PULONG key);
 
 namespace platform {
 
@@ -71,9 +78,8 @@ std::string GrowingText(Fill fill) {
       text.resize(n);
       return text;
     }
-    // One more than asked for: some calls (wine's GetFinalPathNameByHandleA)
-    // give the size needed without its NUL, and would be asked again and
-    // again with a buffer one too small.
+    // One more than asked for: a call that gives the size needed without
+    // its NUL would be asked again and again with a buffer one too small.
     text.resize(n + 1);
   }
 }
@@ -143,10 +149,32 @@ HANDLE OpenOutputHandle(const std::string& path, OutputAccess access, DWORD disp
                        nullptr);
 }
 
+// The final path of what |handle| is open on, in the process's code page
+// as GetFinalPathNameByHandleA gives it. Asked of the wide call and
+// converted here: the narrow one asks the system twice (once for the
+// length), and under wine each asking is a round trip to its server and a
+// walk of the path, for every file an extraction creates.
 std::string FinalPath(HANDLE handle) {
-  return WithoutLongPathPrefix(GrowingText([handle](DWORD size, char* buffer) {
-    return ::GetFinalPathNameByHandleA(handle, buffer, size, FILE_NAME_NORMALIZED);
-  }));
+  wchar_t stack[MAX_PATH + 1];
+  std::wstring grown;
+  wchar_t* wide = stack;
+  DWORD size = MAX_PATH + 1;
+  DWORD n = ::GetFinalPathNameByHandleW(handle, wide, size, FILE_NAME_NORMALIZED);
+  // Too small a buffer is answered with the size needed, its NUL included.
+  while (n >= size) {
+    size = n + 1;
+    grown.resize(size);
+    wide = grown.data();
+    n = ::GetFinalPathNameByHandleW(handle, wide, size, FILE_NAME_NORMALIZED);
+  }
+  if (n == 0) return std::string();
+  int length = ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(n), nullptr, 0, nullptr,
+                                     nullptr);
+  if (length <= 0) return std::string();
+  std::string path(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(n), path.data(), length, nullptr,
+                        nullptr);
+  return WithoutLongPathPrefix(path);
 }
 
 // True when the final path |real| is |root| or lies below it.
@@ -489,21 +517,25 @@ bool File::Read(void* out, size_t size, size_t* done) {
 
 bool File::ReadAt(uint64_t offset, void* out, size_t size) {
   // Each chunk names its own offset, so that reads from several threads
-  // never go through the shared file position.
+  // never go through the shared file position. NtReadFile rather than
+  // ReadFile with an OVERLAPPED: given one, ReadFile posts a completion
+  // for the read, which under wine is a round trip to its server for every
+  // entry read; the read itself is the same.
   char* p = static_cast<char*>(out);
   size_t total = 0;
   while (total < size) {
-    uint64_t at = offset + total;
-    OVERLAPPED where = {};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD n = 0;
-    if (!::ReadFile(AsHandle(handle_), p + total, ChunkSize(size - total, kFileChunk), &n,
-                    &where) ||
-        n == 0) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset + total);
+    IO_STATUS_BLOCK io = {};
+    NTSTATUS status = ::NtReadFile(AsHandle(handle_), nullptr, nullptr, nullptr, &io, p + total,
+                                   ChunkSize(size - total, kFileChunk), &at, nullptr);
+    if (status != 0) {
+      // As ReadFile reports it: ERROR_HANDLE_EOF past the end.
+      ::SetLastError(::RtlNtStatusToDosError(status));
       return false;
     }
-    total += n;
+    if (io.Information == 0) return false;
+    total += io.Information;
   }
   return true;
 }
@@ -588,9 +620,12 @@ namespace {
 // Opens what stands at |path| itself (a link is not followed) for |access|,
 // and tells whether it lies below |root|: the directory it stands in must,
 // and what is reached must be the name itself, not a file elsewhere that
-// wine reaches through a Unix link.
+// wine reaches through a Unix link. Without |with_identity| the status
+// tells the kind of file only (identity, size and links left empty): the
+// volume serial number of an identity costs more than all the rest, under
+// wine a query of its mount manager, another process.
 HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD access,
-                     Reach* reach, FileStatus* status) {
+                     bool with_identity, Reach* reach, FileStatus* status) {
   HANDLE handle = ::CreateFileA(path.c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING,
@@ -603,18 +638,31 @@ HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD acc
     if (!parent_real.empty() && !IsWithin(parent_real, root)) *reach = Reach::kOutside;
     return handle;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) {
+  FileStatus found;
+  DWORD attributes = 0;
+  bool known = false;
+  if (with_identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    known = ::GetFileInformationByHandle(handle, &info) != 0;
+    if (known) {
+      found.identity = IdentityOf(info);
+      found.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+      found.links = info.nNumberOfLinks;
+      attributes = info.dwFileAttributes;
+    }
+  } else {
+    FILE_BASIC_INFO basic;
+    known = ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) != 0;
+    if (known) attributes = basic.FileAttributes;
+  }
+  if (!known) {
     ::CloseHandle(handle);
     *reach = Reach::kBlocked;
     return INVALID_HANDLE_VALUE;
   }
-  *status = FileStatus();
-  status->identity = IdentityOf(info);
-  status->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  status->links = info.nNumberOfLinks;
-  status->directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  *status = found;
+  status->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   status->link = link;
   status->regular = !link && !status->directory && ::GetFileType(handle) == FILE_TYPE_DISK;
   std::string parent_real = RealPath(path.substr(0, cut + 1));
@@ -635,7 +683,7 @@ HANDLE OpenNameBelow(const std::string& path, const std::string& root, DWORD acc
 
 Reach Directory::StatusBeneath(std::string_view relative, FileStatus* status) const {
   Reach reach = Reach::kDone;
-  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, 0, &reach, status);
+  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, 0, true, &reach, status);
   if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   return reach;
 }
@@ -643,7 +691,8 @@ Reach Directory::StatusBeneath(std::string_view relative, FileStatus* status) co
 Reach Directory::RemoveBeneath(std::string_view relative) const {
   Reach reach = Reach::kDone;
   FileStatus status;
-  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, DELETE, &reach, &status);
+  // What the file is decides; which file it is does not.
+  HANDLE handle = OpenNameBelow(Below(path_, relative), real_, DELETE, false, &reach, &status);
   if (handle == INVALID_HANDLE_VALUE) return reach;
   // A directory link is left standing: under wine, removing it removes the
   // directory it leads to.

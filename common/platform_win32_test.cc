@@ -1,10 +1,12 @@
 // platform_win32_test.cc: what only the Win32 backend promises: the CR LF
-// line end, the file search's treatment of attributes and letter case, and
-// the version resource that the build links into each executable.
+// line end, the file search's treatment of attributes and letter case, the
+// version resource that the build links into each executable, and the large
+// heap blocks that are held for reuse.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,27 @@ TEST_F(Win32VersionResourceTest, StringTableHoldsTheExtractorValues) {
   EXPECT_EQ(String("ProductVersion"), "1.0.5111");
   EXPECT_NE(String("CompanyName"), "<missing>");
   EXPECT_NE(String("LegalCopyright"), "<missing>");
+}
+
+// A large block freed is handed out again to the next allocation that it
+// fits, whole and usable, rather than given back to the system and taken
+// anew; a block far larger than asked for is not.
+TEST(Win32Heap, FreedLargeBlocksAreReused) {
+  const size_t kSize = (3u << 20) + 12345;
+  void* first = std::malloc(kSize);
+  ASSERT_NE(first, nullptr);
+  std::free(first);
+  void* again = std::malloc(kSize);
+  EXPECT_EQ(again, first);
+  std::memset(again, 0x5a, kSize);
+  void* grown = std::realloc(again, 2 * kSize);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(static_cast<unsigned char*>(grown)[kSize - 1], 0x5a);
+  std::free(grown);
+
+  void* small_request = std::malloc(kSize / 4);
+  EXPECT_NE(small_request, grown);
+  std::free(small_request);
 }
 
 }  // namespace
