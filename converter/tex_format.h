@@ -64,19 +64,37 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat f
                  uint64_t whole_data_limit,
                  TTEXData* data);
 
-// Converting one TEX file is LoadTEXData, then SaveTEX.
+// Converting one TEX file is LoadTEXData, then SaveTEX: WriteTEXImage,
+// which may run on any thread, then ReportTEXImage on the thread that
+// prints.
 //
-// SaveTEX is the part that is seen, on the thread that prints and writes: it
-// writes the TGA or PNG file |path| (whose folder exists) from |data|, which
-// LoadTEXData made from |file| (streamed data are read from |file| again),
-// printing the warnings and failures of this one file. The data, inflated
-// when packed (the packed bytes are converted instead when that fails), are
-// written. A file whose data runs past its end gets "  read error", and no
-// image file is made or touched. With |name_refused| (the input's name
-// would lead elsewhere) no image is written and the failure says why. True
-// when the image file was written.
+// SaveTEX writes the TGA or PNG file |path| (whose folder exists) from
+// |data|, which LoadTEXData made from |file| (streamed data are read from
+// |file| again), printing the warnings and failures of this one file. The
+// data, inflated when packed (the packed bytes are converted instead when
+// that fails), are written. A file whose data runs past its end gets
+// "  read error", and no image file is made or touched. With
+// |name_refused| (the input's name would lead elsewhere) no image is
+// written and the failure says why. True when the image file was written.
 bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
              const TTEXHeader& header, TTEXData* data, TOutputFormat format);
+
+// What the write of one image came to, for its lines.
+struct TImageWrite {
+  bool saved = false;
+  std::string reason;  // Why not, in the system's words; empty: no system error.
+  uint64_t bytes = 0;  // Of the file written, where it is known.
+};
+
+// The writing part of SaveTEX: writes the image file, or nothing when the
+// data could not be read, printing nothing.
+TImageWrite WriteTEXImage(platform::File* file, const std::string& path, bool name_refused,
+                          const TTEXHeader& header, TTEXData* data, TOutputFormat format);
+
+// The printing part of SaveTEX: the lines of the file whose |write| went
+// as it says, and the tally of a written one. True when it was written.
+bool ReportTEXImage(const std::string& path, const TTEXHeader& header, const TTEXData& data,
+                    TOutputFormat format, const TImageWrite& write);
 
 // Turns TEX pixels (red, green, blue, alpha) into TGA pixels (blue, green,
 // red, alpha) in place: exchanges bytes 0 and 2 of every whole 4-byte group
