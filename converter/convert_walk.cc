@@ -65,6 +65,12 @@ void Load(platform::File* file, const TConversionRun& run, TLoadedTEX* loaded) {
 // A texture is written whenever it is a TEX file, on any thread.
 bool WrittenInTurnOnly(const TLoadedTEX&) { return false; }
 
+// Once written, nothing of the pixels is needed for the lines.
+void Drop(TLoadedTEX* loaded) {
+  loaded->data.pixels.Release();
+  loaded->data.png.Release();
+}
+
 void Write(platform::File* file, const std::string& path, bool name_refused,
            const TConversionRun& run, TLoadedTEX* loaded) {
   if (!loaded->valid) return;
@@ -117,6 +123,11 @@ void Load(platform::File* file, const TConversionRun& run, TLoadedImage* loaded)
 
 bool WrittenInTurnOnly(const TLoadedImage& loaded) {
   return loaded.status == TImageStatus::kDeferred;
+}
+
+void Drop(TLoadedImage* loaded) {
+  loaded->tex.image.pixels.reset();
+  loaded->tex.packed.Release();
 }
 
 void Write(platform::File* file, const std::string& path, bool name_refused,
@@ -267,6 +278,10 @@ void Settle(const TInput& input, const TConversionRun& run, TSharedFolder* folde
   } else {
     Write(slot->file.get(), slot->path, NameRefused(input), run, &slot->content);
   }
+  // What waits for its lines holds no pixels and no open file, so that the
+  // window of inputs written ahead can be wide.
+  Drop(&slot->content);
+  slot->file.reset();
   slot->settled = true;
 }
 
@@ -309,6 +324,9 @@ void UseSlot(const TInput& input, const TConversionRun& run, TSharedFolder* fold
   if (written && run.Written != nullptr) run.Written->insert(std::move(slot->key));
 }
 
+// How many times as many inputs are in flight as written in turn.
+constexpr size_t kAheadWindowFactor = 8;
+
 // Inputs that no other file of the run can meet (WritableAhead) are
 // converted and written on the workers; the rest are written in turn, on
 // the calling thread, which prints every input's lines in walk order.
@@ -317,8 +335,13 @@ void ConvertInputs(const std::vector<TInput>& inputs, const TConversionRun& run,
   std::vector<bool> ahead = WritableAhead(inputs, run.OutputRoot, run.Written);
   TSharedFolder folder(run.Directories);
   TWriteGate gate;
+  // An input written in turn holds its converted pixels until then: no
+  // more than |workers| + 2 of them are in flight. One written ahead holds
+  // them only while a worker converts and writes it, so that many more may
+  // be, and a slow one at the head of the walk keeps no worker waiting.
+  TPipelineWindow window{(workers + 2) * kAheadWindowFactor, workers + 2};
   RunOrdered<Slot<Loaded>>(
-      inputs.size(), workers, TPipelineWindow{workers + 2, 0}, [](size_t) { return uint64_t{0}; },
+      inputs.size(), workers, window, [&ahead](size_t i) { return uint64_t{ahead[i] ? 0u : 1u}; },
       [&](size_t i) {
         Slot<Loaded> slot;
         if (inputs[i].kind == TInput::kFile && !inputs[i].in_turn) {
