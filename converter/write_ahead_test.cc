@@ -64,8 +64,11 @@ TEST(WritableAhead, AnOutputThatMeetsAnEarlierOneWaitsForItsTurn) {
       {"an output below a later output", TreeFiles({"x.tex.tga/y.tex", "x.tex"}), {true, false}},
       {"outputs sharing a folder", TreeFiles({"d/a.tex", "d/b.tex", "D/c.tex"}),
        {true, true, true}},
+      // A match that may be a short name may be any output's file.
       {"a short name on Windows", Matches({"a.tex", "TEXTUR~1.tex", "b.tex"},
-       TOutputFormat::kTGA), {true, !windows, !windows}},
+       TOutputFormat::kTGA), {!windows, !windows, !windows}},
+      {"a short name in a tree on Windows", TreeFiles({"a.tex", "PROGRA~1.tex", "b.tex"}),
+       {true, !windows, !windows}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.ahead, WritableAhead(c.inputs, "", nullptr)) << c.what;
