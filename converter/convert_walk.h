@@ -40,7 +40,7 @@ extern const char kUnsafeOutputLine[];
 
 // Converts every input of |argument|, a pattern or a folder (see
 // CollectInputs), into |run|'s output folder: TEX textures into TGA or PNG
-// images (LoadTEXData, then SaveTEX), or images into TEX textures. For each
+// images (LoadTEXData, WriteTEXImage, ReportTEXImage), or images into TEX textures. For each
 // input it prints the path, then, in this order and before anything of the
 // input's content is used: "  output file already written by this run, not
 // overwritten" (a failure) when an earlier input of the run wrote the same

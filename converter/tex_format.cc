@@ -1,4 +1,5 @@
-// tex_format.cc: ReadTEXHeader, LoadTEXData and SaveTEX, one TEX file into one TGA file.
+// tex_format.cc: ReadTEXHeader, LoadTEXData, WriteTEXImage and ReportTEXImage,
+// one TEX file into one TGA or PNG file.
 #include "converter/tex_format.h"
 
 #include <bit>
@@ -254,12 +255,6 @@ bool ReportTEXImage(const std::string& path, const TTEXHeader& header, const TTE
     TallyWritten(write.bytes);
   }
   return write.saved;
-}
-
-bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
-             const TTEXHeader& header, TTEXData* data, TOutputFormat format) {
-  TImageWrite write = WriteTEXImage(file, path, name_refused, header, data, format);
-  return ReportTEXImage(path, header, *data, format, write);
 }
 
 void SwapRedAndBlue(uint8_t* data, size_t size) {

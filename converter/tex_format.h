@@ -64,20 +64,8 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat f
                  uint64_t whole_data_limit,
                  TTEXData* data);
 
-// Converting one TEX file is LoadTEXData, then SaveTEX: WriteTEXImage,
-// which may run on any thread, then ReportTEXImage on the thread that
-// prints.
-//
-// SaveTEX writes the TGA or PNG file |path| (whose folder exists) from
-// |data|, which LoadTEXData made from |file| (streamed data are read from
-// |file| again), printing the warnings and failures of this one file. The
-// data, inflated when packed (the packed bytes are converted instead when
-// that fails), are written. A file whose data runs past its end gets
-// "  read error", and no image file is made or touched. With
-// |name_refused| (the input's name would lead elsewhere) no image is
-// written and the failure says why. True when the image file was written.
-bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
-             const TTEXHeader& header, TTEXData* data, TOutputFormat format);
+// Converting one TEX file is LoadTEXData, then WriteTEXImage, which may
+// run on any thread as well, then ReportTEXImage on the thread that prints.
 
 // What the write of one image came to, for its lines.
 struct TImageWrite {
@@ -86,13 +74,20 @@ struct TImageWrite {
   uint64_t bytes = 0;  // Of the file written, where it is known.
 };
 
-// The writing part of SaveTEX: writes the image file, or nothing when the
-// data could not be read, printing nothing.
+// Writes the TGA or PNG file |path| (whose folder exists) from |data|,
+// which LoadTEXData made from |file| (streamed data are read from |file|
+// again), printing nothing. The data, inflated when packed (the packed
+// bytes are converted instead when that fails), are written. A file whose
+// data runs past its end makes no image file and touches none; with
+// |name_refused| (the input's name would lead elsewhere) no image is
+// written either, and the reason says why.
 TImageWrite WriteTEXImage(platform::File* file, const std::string& path, bool name_refused,
                           const TTEXHeader& header, TTEXData* data, TOutputFormat format);
 
-// The printing part of SaveTEX: the lines of the file whose |write| went
-// as it says, and the tally of a written one. True when it was written.
+// Prints the warnings and failures of the one file whose |write| went as
+// it says ("  read error" for data that runs past the file's end, the
+// write's failure line with its reason), and tallies a written one. True
+// when the image file was written.
 bool ReportTEXImage(const std::string& path, const TTEXHeader& header, const TTEXData& data,
                     TOutputFormat format, const TImageWrite& write);
 
