@@ -1,6 +1,6 @@
 // convert_walk.h: ConvertPattern, the conversion of every file that one
-// command-line argument (a pattern or a folder) names, read ahead on worker
-// threads and written in walk order.
+// command-line argument (a pattern or a folder) names, read, converted and
+// mostly written on worker threads, its lines printed in walk order.
 #ifndef CONVERTER_CONVERT_WALK_H_
 #define CONVERTER_CONVERT_WALK_H_
 
@@ -40,7 +40,7 @@ extern const char kUnsafeOutputLine[];
 
 // Converts every input of |argument|, a pattern or a folder (see
 // CollectInputs), into |run|'s output folder: TEX textures into TGA or PNG
-// images (LoadTEXData, then SaveTEX), or images into TEX textures. For each
+// images (LoadTEXData, WriteTEXImage, ReportTEXImage), or images into TEX textures. For each
 // input it prints the path, then, in this order and before anything of the
 // input's content is used: "  output file already written by this run, not
 // overwritten" (a failure) when an earlier input of the run wrote the same
@@ -49,8 +49,11 @@ extern const char kUnsafeOutputLine[];
 // "  file exists, kept" when a file stands at the output. Each ends the
 // input's work. Then the input's own lines follow. Up to |workers| threads
 // besides the calling one read and convert the inputs ahead of the one
-// being written; the lines and the files are exactly those of a walk on one
-// thread.
+// whose lines are printed, and write the outputs that no other file of the
+// run can meet (WritableAhead); the others are written in turn, on the
+// calling thread. The lines and the files are exactly those of a walk on
+// one thread. Once interrupted, the walk goes on to the last input whose
+// write a worker began, so that every file it leaves has its lines.
 void ConvertPattern(const std::string& argument, const TConversionRun& run, unsigned workers);
 
 }  // namespace glazemill

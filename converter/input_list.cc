@@ -66,8 +66,6 @@ struct TPending {
   bool link_out = false;
 };
 
-bool SamePath(std::string_view a, std::string_view b) { return !a.empty() && SameText(a, b); }
-
 // Walks the tree below |root|. Folders wait on a stack, so that a deep tree
 // costs no deep recursion; each folder's subfolders are pushed in reverse
 // so that they come off in byte order.
@@ -110,7 +108,7 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
         // folder the walk meets anyway; one that leads out is refused.
         std::string real = platform::RealPath(below_root(relative));
         bool link = entry.kind == platform::EntryKind::kDirectoryLink || folder.real.empty() ||
-                    !SamePath(real, JoinPath(folder.real, entry.name));
+                    !SameRealPath(real, JoinPath(folder.real, entry.name));
         if (!IsWithin(real, real_root)) {
           subfolders.push_back({relative, std::string(), true});
         } else if (!link) {
@@ -125,6 +123,8 @@ void CollectTree(const std::string& root, TOutputFormat format, std::vector<TInp
 }
 
 }  // namespace
+
+bool SameRealPath(std::string_view a, std::string_view b) { return !a.empty() && SameText(a, b); }
 
 std::string OutputNameFor(const std::string& name, TOutputFormat format) {
   switch (format) {

@@ -5,6 +5,7 @@
 #define CONVERTER_INPUT_LIST_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glazemill {
@@ -41,6 +42,11 @@ struct TInput {
   // separates nothing there). Empty for a tree's file.
   std::string entry_name;
 };
+
+// Whether the real paths |a| and |b| (as platform::RealPath gives them)
+// are one: separators alike, letters without regard to case where the file
+// system ignores it. False for an empty |a|.
+bool SameRealPath(std::string_view a, std::string_view b);
 
 // The line below a link that leads out of the tree.
 extern const char kLinkLeadsOutLine[];

@@ -1,4 +1,5 @@
-// tex_format.cc: ReadTEXHeader, LoadTEXData and SaveTEX, one TEX file into one TGA file.
+// tex_format.cc: ReadTEXHeader, LoadTEXData, WriteTEXImage and ReportTEXImage,
+// one TEX file into one TGA or PNG file.
 #include "converter/tex_format.h"
 
 #include <bit>
@@ -208,46 +209,52 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat f
   }
 }
 
-bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
-             const TTEXHeader& header, TTEXData* data, TOutputFormat format) {
-  PrintWarnings(header);
-  if (data->read_failed) {
-    WriteFailureLine(kReadErrorLine);
-    return false;
-  }
-  if (data->inflate_failed) WriteFailureLine(kDecompressionErrorLine);
+TImageWrite WriteTEXImage(platform::File* file, const std::string& path, bool name_refused,
+                          const TTEXHeader& header, TTEXData* data, TOutputFormat format) {
+  TImageWrite write;
+  if (data->read_failed) return write;
   platform::ClearLastError();
-  bool saved = false;
-  uint64_t bytes = 0;  // Of the file written, where it is known here.
   if (name_refused) {
-    saved = false;
-  } else if (format == TOutputFormat::kPNG) {
+    write.reason = "the name holds a folder separator";
+    return write;
+  }
+  if (format == TOutputFormat::kPNG) {
     if (data->png_failed || path.size() > kMaxTGANameLength) {
-      saved = false;
+      write.saved = false;
     } else if (data->streamed) {
-      saved = SaveStreamed<PNGStreamWriter>(file, path, header, *data, false);
+      write.saved = SaveStreamed<PNGStreamWriter>(file, path, header, *data, false);
     } else {
-      bytes = data->png.size();
-      saved = data->png.size() > 0 ? WritePNG(path, data->png)
-                                   : WriteHeldPNG(path, header, data->pixels);
+      write.bytes = data->png.size();
+      write.saved = data->png.size() > 0 ? WritePNG(path, data->png)
+                                         : WriteHeldPNG(path, header, data->pixels);
     }
   } else {
     // A TGA file: its header, four bytes a pixel and its footer.
-    bytes = 18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26;
-    saved = data->streamed ? SaveStreamed<TGAWriter>(file, path, header, *data, true)
-                           : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
-                                      data->pixels.size());
+    write.bytes = 18 + 4 * static_cast<uint64_t>(header.Width) * header.Height + 26;
+    write.saved = data->streamed ? SaveStreamed<TGAWriter>(file, path, header, *data, true)
+                                 : WriteTGA(path, header.Width, header.Height, data->pixels.data(),
+                                            data->pixels.size());
   }
-  if (!saved) {
-    // Asked before the line is printed, so that the reason is the write's.
-    std::string reason =
-        name_refused ? "the name holds a folder separator" : platform::LastErrorText();
+  // Asked right after the write, so that the reason is the write's.
+  if (!write.saved) write.reason = platform::LastErrorText();
+  return write;
+}
+
+bool ReportTEXImage(const std::string& path, const TTEXHeader& header, const TTEXData& data,
+                    TOutputFormat format, const TImageWrite& write) {
+  PrintWarnings(header);
+  if (data.read_failed) {
+    WriteFailureLine(kReadErrorLine);
+    return false;
+  }
+  if (data.inflate_failed) WriteFailureLine(kDecompressionErrorLine);
+  if (!write.saved) {
     WriteFailureLine(format == TOutputFormat::kPNG ? kPNGErrorLine : kDumpErrorLine);
-    SayFailureReason(kNotWrittenCause, path, reason);
+    SayFailureReason(kNotWrittenCause, path, write.reason);
   } else {
-    TallyWritten(bytes);
+    TallyWritten(write.bytes);
   }
-  return saved;
+  return write.saved;
 }
 
 void SwapRedAndBlue(uint8_t* data, size_t size) {

@@ -64,19 +64,32 @@ void LoadTEXData(platform::File* file, const TTEXHeader& header, TOutputFormat f
                  uint64_t whole_data_limit,
                  TTEXData* data);
 
-// Converting one TEX file is LoadTEXData, then SaveTEX.
-//
-// SaveTEX is the part that is seen, on the thread that prints and writes: it
-// writes the TGA or PNG file |path| (whose folder exists) from |data|, which
-// LoadTEXData made from |file| (streamed data are read from |file| again),
-// printing the warnings and failures of this one file. The data, inflated
-// when packed (the packed bytes are converted instead when that fails), are
-// written. A file whose data runs past its end gets "  read error", and no
-// image file is made or touched. With |name_refused| (the input's name
-// would lead elsewhere) no image is written and the failure says why. True
+// Converting one TEX file is LoadTEXData, then WriteTEXImage, which may
+// run on any thread as well, then ReportTEXImage on the thread that prints.
+
+// What the write of one image came to, for its lines.
+struct TImageWrite {
+  bool saved = false;
+  std::string reason;  // Why not, in the system's words; empty: no system error.
+  uint64_t bytes = 0;  // Of the file written, where it is known.
+};
+
+// Writes the TGA or PNG file |path| (whose folder exists) from |data|,
+// which LoadTEXData made from |file| (streamed data are read from |file|
+// again), printing nothing. The data, inflated when packed (the packed
+// bytes are converted instead when that fails), are written. A file whose
+// data runs past its end makes no image file and touches none; with
+// |name_refused| (the input's name would lead elsewhere) no image is
+// written either, and the reason says why.
+TImageWrite WriteTEXImage(platform::File* file, const std::string& path, bool name_refused,
+                          const TTEXHeader& header, TTEXData* data, TOutputFormat format);
+
+// Prints the warnings and failures of the one file whose |write| went as
+// it says ("  read error" for data that runs past the file's end, the
+// write's failure line with its reason), and tallies a written one. True
 // when the image file was written.
-bool SaveTEX(platform::File* file, const std::string& path, bool name_refused,
-             const TTEXHeader& header, TTEXData* data, TOutputFormat format);
+bool ReportTEXImage(const std::string& path, const TTEXHeader& header, const TTEXData& data,
+                    TOutputFormat format, const TImageWrite& write);
 
 // Turns TEX pixels (red, green, blue, alpha) into TGA pixels (blue, green,
 // red, alpha) in place: exchanges bytes 0 and 2 of every whole 4-byte group
