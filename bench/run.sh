@@ -8,7 +8,7 @@
 #                     [--compare-bin-dir DIR] [--compare-wine-bin-dir DIR]
 #
 # Installs with apt-get what it needs (as root), builds Packrift, Glazemill
-# and the inflate-only floor program (Release, build/bench) and, when the
+# and the two floor programs (Release, build/bench) and, when the
 # MinGW cross compiler and wine are installed, the Windows build
 # (build/bench-windows), whose Packrift runs on the assets under wine;
 # generates the seeded workloads outside the repository (DIR, by default
@@ -77,15 +77,15 @@ PYTHON=/usr/bin/python3
 JOBS=$(($(nproc) < 6 ? $(nproc) : 6))
 
 pg_install run.sh cmake ninja-build g++ zlib1g-dev libdeflate-dev python3 python3-pil \
-  unzip zip pigz libarchive-tools tar coreutils imagemagick time
+  unzip zip pigz libarchive-tools tar coreutils imagemagick time strace
 # The chart prefers matplotlib and falls back to Pillow.
 if [[ $(id -u) -eq 0 ]]; then
   pg_install run.sh python3-matplotlib ||
     echo "run.sh: python3-matplotlib not installed; the chart is drawn with Pillow"
 fi
 
-# The floor program is always built; the programs unless --bin-dir names others.
-BUILT=(inflate_floor)
+# The floor programs are always built; the programs unless --bin-dir names others.
+BUILT=(inflate_floor floor)
 [[ -n $BIN_DIR ]] || { BIN_DIR=build/bench; BUILT+=(Packrift Glazemill); }
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF \
   -DPG_BUILD_BENCH=ON >/dev/null
