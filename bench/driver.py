@@ -851,7 +851,9 @@ def main(argv) -> int:
     workloads = [w for w in args.only.split(",") if w]
     with open(os.path.join(data, workloads[0], "stamp.json")) as f:
         scale = json.load(f)["scale"]
-    scratch = os.path.join(data, "scratch")
+    # On the workloads' file system, and the run's own: two runs may share
+    # the workloads.
+    scratch = os.path.join(data, "scratch-%d" % os.getpid())
     groups = {}
     for workload in workloads:
         made = {"assets": lambda: [assets_group(data, bins, scratch), pack_group(data, bins)],
