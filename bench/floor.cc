@@ -108,8 +108,8 @@ struct Scratch {
 uint8_t* Inflate(Scratch* scratch, const uint8_t* in, size_t in_size, size_t size) {
   if (scratch->inflated.size() < size) scratch->inflated.resize(size);
   size_t produced = 0;
-  if (libdeflate_zlib_decompress(scratch->decompressor, in, in_size, scratch->inflated.data(),
-                                 size, &produced) != LIBDEFLATE_SUCCESS) {
+  if (libdeflate_zlib_decompress(scratch->decompressor, in, in_size, scratch->inflated.data(), size,
+                                 &produced) != LIBDEFLATE_SUCCESS) {
     Die("a stream does not inflate");
   }
   return scratch->inflated.data();
@@ -231,7 +231,8 @@ void ConvertTextures(const std::string& directory, unsigned threads) {
       head[15] = static_cast<uint8_t>(height >> 8);
       head[16] = 32;
       head[17] = 0x20;
-      iovec pieces[3] = {{head, sizeof(head)}, {pixels, data_size},
+      iovec pieces[3] = {{head, sizeof(head)},
+                         {pixels, data_size},
                          {const_cast<uint8_t*>(kFooter), sizeof(kFooter)}};
       WriteFile(inputs[i].filename().string() + ".tga", pieces, 3);
     }
