@@ -15,7 +15,7 @@ build, its programs run as twins right after ours in every round, and each
 target gets a second figure: the same ratio with the twins in place of ours.
 
 Usage: driver.py --data DIR --bin-dir DIR --tools-dir DIR [--reps N]
-                 [--only assets,names,textures,harvest] [--results DIR]
+                 [--only assets,pack,names,textures,harvest] [--results DIR]
                  [--name STEM] [--wine-bin-dir DIR] [--compare-bin-dir DIR]
                  [--compare-wine-bin-dir DIR]
 """
@@ -816,13 +816,17 @@ def add_compared(group: Group, bins: dict, other: dict) -> None:
         group.contenders.insert(group.contenders.index(c) + 1, twin)
 
 
+# The workload that a group of --only other than a workload's own name times.
+WORKLOAD_OF = {"pack": "assets"}
+
+
 def main(argv) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", required=True, help="the generated workloads")
     parser.add_argument("--bin-dir", required=True, help="holds Packrift and Glazemill")
     parser.add_argument("--tools-dir", required=True, help="holds inflate_floor and floor")
     parser.add_argument("--reps", type=int, default=5)
-    parser.add_argument("--only", default="assets,names,textures,harvest")
+    parser.add_argument("--only", default="assets,pack,names,textures,harvest")
     parser.add_argument("--results", help="where JSON and chart go (default DATA/results)")
     parser.add_argument("--name", help="the results' file name stem (default bench-SCALE)")
     parser.add_argument("--wine-bin-dir",
@@ -849,14 +853,16 @@ def main(argv) -> int:
     if args.wine_bin_dir:
         bins["Packrift.exe"] = find(args.wine_bin_dir, "Packrift.exe")
     workloads = [w for w in args.only.split(",") if w]
-    with open(os.path.join(data, workloads[0], "stamp.json")) as f:
+    # The pack group packs the assets' tree.
+    with open(os.path.join(data, WORKLOAD_OF.get(workloads[0], workloads[0]), "stamp.json")) as f:
         scale = json.load(f)["scale"]
     # On the workloads' file system, and the run's own: two runs may share
     # the workloads.
     scratch = os.path.join(data, "scratch-%d" % os.getpid())
     groups = {}
     for workload in workloads:
-        made = {"assets": lambda: [assets_group(data, bins, scratch), pack_group(data, bins)],
+        made = {"assets": lambda: [assets_group(data, bins, scratch)],
+                "pack": lambda: [pack_group(data, bins)],
                 "names": lambda: names_groups(data, bins),
                 "textures": lambda: [textures_group(data, bins)],
                 "harvest": lambda: harvest_groups(data, bins, scratch)}[workload]()

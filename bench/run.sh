@@ -2,7 +2,7 @@
 # run.sh: the benchmark in one command.
 #
 #   bash bench/run.sh [--scale quick|full] [--reps N]
-#                     [--only assets,names,textures,harvest] [--seed N]
+#                     [--only assets,pack,names,textures,harvest] [--seed N]
 #                     [--dir DIR] [--bin-dir DIR] [--results DIR] [--name STEM]
 #                     [--no-wine] [--wine-bin-dir DIR]
 #                     [--compare-bin-dir DIR] [--compare-wine-bin-dir DIR]
@@ -29,7 +29,7 @@ cd "$PG_ROOT"
 
 SCALE=quick
 REPS=
-ONLY=assets,names,textures,harvest
+ONLY=assets,pack,names,textures,harvest
 SEED=5111
 DIR=
 BIN_DIR=
@@ -114,7 +114,9 @@ if [[ -n $WINE_BIN_DIR ]]; then
   trap 'wineserver -k 2>/dev/null || true' EXIT
 fi
 
-"$PYTHON" bench/generate.py --dir "$DIR" --scale "$SCALE" --seed "$SEED" --only "$ONLY"
+# The pack group packs the assets' tree: it needs the assets workload.
+WORKLOADS=$(tr , '\n' <<<"$ONLY" | sed 's/^pack$/assets/' | sort -u | paste -sd,)
+"$PYTHON" bench/generate.py --dir "$DIR" --scale "$SCALE" --seed "$SEED" --only "$WORKLOADS"
 "$PYTHON" bench/driver.py --data "$DIR" --bin-dir "$BIN_DIR" --tools-dir build/bench \
   --reps "$REPS" --only "$ONLY" ${RESULTS:+--results "$RESULTS"} ${NAME:+--name "$NAME"} \
   ${WINE_BIN_DIR:+--wine-bin-dir "$WINE_BIN_DIR"} ${COMPARE:+--compare-bin-dir "$COMPARE"} \
