@@ -42,7 +42,8 @@ def draw(results, path: str) -> None:
         if compared:
             ax.plot([compared], [y], marker="o", markersize=7, markerfacecolor="none",
                     markeredgecolor="black")
-        ax.text(max(value, compared or 0) * 1.08, y, "%.3g" % value +
+        # A count can be 0, which a log scale cannot place.
+        ax.text(max(value, compared or 0, 1e-3) * 1.08, y, "%.3g" % value +
                 (" (compared %.3g)" % compared if compared else ""), va="center", fontsize=8)
     ax.set_yticks(ys)
     ax.set_yticklabels([r[0] for r in rows], fontsize=8)
@@ -68,7 +69,7 @@ def _draw_with_pillow(rows, title, path) -> None:
     lo, hi = math.log10(0.001), math.log10(10)
 
     def x_of(v):
-        return label_w + bar_w * (min(max(math.log10(v), lo), hi) - lo) / (hi - lo)
+        return label_w + bar_w * (min(max(math.log10(max(v, 1e-9)), lo), hi) - lo) / (hi - lo)
 
     for i, (label, value, limit, colour, _) in enumerate(rows):
         y = top + i * row_h

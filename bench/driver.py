@@ -6,13 +6,16 @@ warms the caches and is checked in full (every output byte); the timed
 rounds after it are checked for files and sizes. A contender whose output is
 wrong is reported as failed and drops out. Times are wall-clock seconds of
 the whole process; peak memory is the largest resident set of the process
-and its children (GNU time). The table gives medians and the ratio of ours to
-each; the targets are ratios of medians of this one run. With a compared
+and its children (GNU time), the kernel time its CPU seconds in the system.
+The table gives medians and the ratio of ours to each; the targets are
+ratios of medians of this one run. After a group's rounds, some of its
+contenders run once more under strace, whose counts of system calls per
+entry the table and the targets give. With a compared
 build, its programs run as twins right after ours in every round, and each
 target gets a second figure: the same ratio with the twins in place of ours.
 
 Usage: driver.py --data DIR --bin-dir DIR --tools-dir DIR [--reps N]
-                 [--only assets,names,textures,harvest] [--results DIR]
+                 [--only assets,pack,names,textures,harvest] [--results DIR]
                  [--name STEM] [--wine-bin-dir DIR] [--compare-bin-dir DIR]
                  [--compare-wine-bin-dir DIR]
 """
@@ -54,7 +57,9 @@ class Contender:
     names_out: Optional[str] = None  # The names output, whose lines are kept for the report.
     outputs: set = field(default_factory=set)  # CRC-32 of each run's names output lines.
     times: List[float] = field(default_factory=list)
+    system_times: List[float] = field(default_factory=list)  # Kernel CPU seconds of each run.
     peak_rss: int = 0
+    syscalls: Optional[dict] = None  # System call name: calls, of one run under strace.
     failure: Optional[str] = None
 
     def median(self) -> Optional[float]:
@@ -69,6 +74,7 @@ class Group:
     contenders: List[Contender]
     facts: dict
     reps: Optional[int] = None  # Fewer rounds than the run's, for a slow memory check.
+    counted: List[str] = field(default_factory=list)  # Run once more under strace -c.
 
     def get(self, label: str) -> Optional[Contender]:
         return next((c for c in self.contenders if c.label == label), None)
@@ -100,6 +106,18 @@ def floor_check(streams: int, packed_in: int, packed_out: int):
     return lambda out, log, full: checks.check_text(log, pattern)
 
 
+FLOOR = "floor"
+FLOOR_ONE_THREAD = "floor, 1 thread"
+
+
+def floor_contenders(argv: List[str], check) -> List[Contender]:
+    """The floor program on the programs' thread count and on one: the same
+    files as ours, made with nothing but reading, inflating and writing."""
+    return [Contender(FLOOR, argv, check),
+            Contender(FLOOR_ONE_THREAD, argv, check,
+                      env=dict(os.environ, PACKRIFT_THREADS="1", GLAZEMILL_THREADS="1"))]
+
+
 def harvest_contender(label: str, argv: List[str], names_out: str, entries: int,
                       files: dict, lines: int) -> Contender:
     """Packrift with /generatenames=: the tree and the names output's line
@@ -126,7 +144,7 @@ def assets_group(data: str, bins: dict, scratch: str) -> Group:
         harvest_contender("Packrift /generatenames=", packrift,
                           os.path.join(scratch, "names-output.txt"), m["entries"], files,
                           m["harvest_lines"]),
-        Contender("Packrift, 1 thread", packrift, packrift_check, program="Packrift", twin=False,
+        Contender("Packrift, 1 thread", packrift, packrift_check, program="Packrift",
                   env=dict(os.environ, PACKRIFT_THREADS="1")),
         Contender("unzip -q", ["unzip", "-q", os.path.join(d, "assets.zip")], tree_check),
         Contender("bsdtar -xf", ["bsdtar", "-xf", os.path.join(d, "assets.zip")], tree_check),
@@ -141,6 +159,8 @@ def assets_group(data: str, bins: dict, scratch: str) -> Group:
                   lambda out, log, full: checks.check_tree(os.path.join(out, "copy"), files, full)),
         Contender("inflate-only", [bins["inflate_floor"], "vt7a", os.path.join(d, "assets.vt7a")],
                   floor_check(m["packed_entries"], m["packed_in"], m["packed_out"])),
+        *floor_contenders([bins["floor"], "archive", os.path.join(d, "assets.vt7a"),
+                           os.path.join(d, "names.txt")], tree_check),
         Contender("inflate-only (zlib)",
                   [bins["inflate_floor"], "--zlib", "vt7a", os.path.join(d, "assets.vt7a")],
                   floor_check(m["packed_entries"], m["packed_in"], m["packed_out"])),
@@ -218,11 +238,15 @@ def names_groups(data: str, bins: dict):
     name_file = os.path.join(d, "names.txt")
     allowance = name_list_allowance(os.path.getsize(name_file), m["name_lines"])
     tree_check = lambda out, log, full: checks.check_tree(out, files, full)
+    packrift = [bins["Packrift"], dos_path(os.path.join(d, "named.vt7a")), "/names=" + name_file]
+    packrift_check = lambda out, log, full: (checks.check_packrift_log(log, m["entries"]),
+                                             tree_check(out, log, full))
     extract = [
-        Contender("Packrift", [bins["Packrift"], dos_path(os.path.join(d, "named.vt7a")),
-                               "/names=" + name_file],
-                  lambda out, log, full: (checks.check_packrift_log(log, m["entries"]),
-                                          tree_check(out, log, full)), program="Packrift"),
+        Contender("Packrift", packrift, packrift_check, program="Packrift"),
+        Contender("Packrift, 1 thread", packrift, packrift_check, program="Packrift",
+                  env=dict(os.environ, PACKRIFT_THREADS="1")),
+        *floor_contenders([bins["floor"], "archive", os.path.join(d, "named.vt7a"), name_file],
+                          tree_check),
         Contender("tar -xf", ["tar", "-xf", os.path.join(d, "named.tar")], tree_check),
         Contender("tar -xf (directory order)",
                   ["tar", "-xf", os.path.join(d, "named-hash-order.tar")], tree_check),
@@ -249,7 +273,8 @@ def names_groups(data: str, bins: dict):
     title = "%d-line name file" % m["name_lines"]
     return [
         Group("names-extract", "names: %d tiny named entries, %s" % (m["entries"], title),
-              "Packrift", extract, dict(entries=m["entries"], memory_bound=allowance + 4 * MIB)),
+              "Packrift", extract, dict(entries=m["entries"], memory_bound=allowance + 4 * MIB),
+              counted=["Packrift", FLOOR, "tar -xf"]),
         Group("names-lookup", "names: load + %d failed lookups, %s" % (m["unnamed_entries"], title),
               "Packrift /skipunknown", lookup,
               dict(entries=m["unnamed_entries"], memory_bound=allowance)),
@@ -361,6 +386,7 @@ def textures_group(data: str, bins: dict) -> Group:
                   lambda out, log, full: checks.check_raw_copies(out, textures, full)),
         Contender("inflate-only", [bins["inflate_floor"], "tex", os.path.join(d, "tex")],
                   floor_check(m["packed_files"], m["packed_in"], m["packed_out"])),
+        Contender(FLOOR, [bins["floor"], "tex", os.path.join(d, "tex")], exact),
     ]
     texture_images(d, m)
     size = "-size %dx%d -depth 8" % (m["width"], m["height"])
@@ -411,14 +437,16 @@ def textures_group(data: str, bins: dict) -> Group:
 
 
 TARGETS = [
-    Target("assets", "Packrift", ["tar -xf (no inflation)"], 1.0),
+    Target("assets", "Packrift", ["tar -xf (no inflation)"], 0.40),
     Target("assets", "Packrift", ["bsdtar -xf"], 0.40),
     Target("assets", "Packrift", ["unzip -q"], 0.20),
     Target("assets", "Packrift /generatenames=", ["Packrift"], 1.3),
     Target("assets", "Packrift", ["cp -r", "inflate-only"], None, "floor: cp -r + inflate-only"),
+    Target("assets", "Packrift", [FLOOR], 2.5, "the floor program: the same files, all threads"),
+    Target("assets", FLOOR, [FLOOR_ONE_THREAD], None, "the floor's scaling: all threads / one"),
     Target("assets", "Packrift", ["Python script"], 0.65),
     Target("assets", "Packrift", ["Packrift, 1 thread"], None, "scaling: all threads / one"),
-    Target("assets", "Packrift.exe (wine)", ["Packrift"], None,
+    Target("assets", "Packrift.exe (wine)", ["Packrift"], 2.0,
            "the Windows build under wine, wine's start included"),
     Target("assets", "Packrift.exe (wine)", ["tar -xf (no inflation)"], None),
     Target("pack", "Packrift /pack=", ["zip -r -6"], None),
@@ -428,16 +456,21 @@ TARGETS = [
            "scaling: all threads / one"),
     Target("pack", "Packrift round trip", ["Packrift /pack="], None,
            "extraction and pack against the original / pack alone"),
-    Target("names-extract", "Packrift", ["tar -xf"], 0.7),
+    Target("names-extract", "Packrift", ["tar -xf"], 0.50),
+    Target("names-extract", "Packrift", ["Packrift, 1 thread"], 0.30, "scaling: all threads / one"),
+    Target("names-extract", "Packrift", [FLOOR], None, "the floor program"),
+    Target("names-extract", FLOOR, [FLOOR_ONE_THREAD], None,
+           "the floor's scaling: all threads / one"),
     Target("names-extract", "Packrift", ["tar -xf (directory order)"], None),
     Target("names-extract", "Packrift", ["Python script"], None),
     Target("names-lookup", "Packrift /skipunknown", ["wc -l"], 8.0),
     Target("names-lookup", "Packrift /skipunknown", ["Python script"], 0.02),
-    Target("textures", "Glazemill", ["cp"], 1.5),
+    Target("textures", "Glazemill", ["cp"], 1.0),
     Target("textures", "Glazemill", ["cp", "inflate-only"], None, "floor: cp + inflate-only"),
     Target("textures", "Glazemill", ["Python converter"], 0.33),
     Target("textures", "Glazemill", ["convert loop"], 0.1),
-    Target("textures", "Glazemill", ["Pillow (raw pixels)"], None),
+    Target("textures", "Glazemill", ["Pillow (raw pixels)"], 1.0),
+    Target("textures", "Glazemill", [FLOOR], None, "the floor program: the same TGA files"),
     Target("textures", "Glazemill /png", ["Glazemill"], 2.0, "/png / TGA, all cores"),
     Target("textures", "Glazemill /png", ["Pillow /png (raw pixels)"], None),
     Target("textures", "Glazemill /png", ["convert loop /png"], None),
@@ -455,19 +488,20 @@ XML_BYTES_PER_NODE = 110 / 3
 
 
 def timed_run(contender: Contender, cwd: str, log: str, rss_file: str):
-    """Wall time, peak resident bytes and exit code of one run.
+    """Wall time, peak resident bytes, kernel CPU seconds and exit code of
+    one run.
 
     GNU time starts the command and reports its peak: a child forked from
     this interpreter would count the interpreter's pages as its own."""
-    argv = ["/usr/bin/time", "-q", "-f", "%M", "-o", rss_file] + contender.argv
+    argv = ["/usr/bin/time", "-q", "-f", "%M %S", "-o", rss_file] + contender.argv
     with open(log, "wb") as out:
         started = time.perf_counter()
         code = subprocess.call(argv, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL, env=contender.env)
         elapsed = time.perf_counter() - started
     with open(rss_file) as f:
-        rss = int(f.read().split()[-1]) * 1024
-    return elapsed, rss, code
+        fields = f.read().split()
+    return elapsed, int(fields[-2]) * 1024, float(fields[-1]), code
 
 
 def remove_tree(path: str) -> None:
@@ -488,7 +522,7 @@ def run_group(group: Group, reps: int, scratch: str) -> None:
             remove_tree(out)
             os.makedirs(out)
             os.sync()  # Each run starts with no dirty pages of an earlier one to write back.
-            elapsed, rss, code = timed_run(c, out, log, rss_file)
+            elapsed, rss, system, code = timed_run(c, out, log, rss_file)
             try:
                 if code != 0:
                     raise checks.CheckFailed("exit code %d" % code)
@@ -505,9 +539,89 @@ def run_group(group: Group, reps: int, scratch: str) -> None:
                 os.remove(c.names_out)
             if round_index > 0:
                 c.times.append(elapsed)
+                c.system_times.append(system)
             print("  %s round %d/%d  %-24s %8.3f s  %7.1f MiB%s" % (
                 group.key, round_index, reps, c.label, elapsed, rss / MIB,
                 "  (warm-up, checked in full)" if round_index == 0 else ""), file=sys.stderr)
+
+
+# What the system-call rows count, each a sum over these calls.
+READ_CALLS = ("read", "pread64", "readv", "preadv", "preadv2")
+COUNTED_CALLS = {"futex": ("futex",), "reads": READ_CALLS}
+
+
+def strace_counts(path: str) -> dict:
+    """The calls of each system call in the summary of strace -c."""
+    counts = {}
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            # "% time, seconds, usecs/call, calls, [errors,] syscall"
+            if len(fields) >= 5 and fields[-1] != "total" and fields[0][0].isdigit():
+                counts[fields[-1]] = int(fields[3])
+    return counts
+
+
+def count_syscalls(group: Group, scratch: str) -> None:
+    """Runs each counted contender, and a compared twin, once more under
+    strace -f -c: the system calls of every thread, counted. Not timed (the
+    tracing slows every call) but checked like a timed round."""
+    out = os.path.join(scratch, "out")
+    log = os.path.join(scratch, "log.txt")
+    summary = os.path.join(scratch, "strace.txt")
+    for label in group.counted:
+        for c in (group.get(label), group.get(label + COMPARED)):
+            if c is None or c.failure:
+                continue
+            remove_tree(out)
+            os.makedirs(out)
+            os.sync()
+            argv = ["strace", "-f", "-qq", "-c", "-o", summary] + c.argv
+            with open(log, "wb") as f:
+                code = subprocess.call(argv, cwd=out, stdout=f, stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL, env=c.env)
+            try:
+                if code != 0:
+                    raise checks.CheckFailed("exit code %d" % code)
+                c.check(out, log, False)
+            except checks.CheckFailed as failure:
+                c.failure = "under strace: %s" % failure
+                print("  %-24s FAILED: %s" % (c.label, c.failure), file=sys.stderr)
+                continue
+            finally:
+                remove_tree(out)
+                if c.names_out and os.path.exists(c.names_out):
+                    os.remove(c.names_out)
+            c.syscalls = strace_counts(summary)
+            print("  %s strace  %-24s %s" % (group.key, c.label, syscall_text(c.syscalls, group)),
+                  file=sys.stderr)
+
+
+def per_entry(syscalls: dict, kind: str, group: Group) -> float:
+    calls = sum(syscalls.get(name, 0) for name in COUNTED_CALLS.get(kind, (kind,)))
+    return calls / group.facts["entries"]
+
+
+def syscall_text(syscalls: dict, group: Group) -> str:
+    return "futex %.3f, reads %.3f, all %.3f per entry" % (
+        per_entry(syscalls, "futex", group), per_entry(syscalls, "reads", group),
+        sum(syscalls.values()) / group.facts["entries"])
+
+
+def syscall_rows(g: Group) -> List[dict]:
+    """The calls per entry of ours under strace, against the limits."""
+    rows = []
+    c = g.get(g.ours)
+    if c is None or c.syscalls is None:
+        return rows
+    twin = g.get(g.ours + COMPARED)
+    for kind, limit, what in (("futex", 0.2, "futex calls"), ("reads", 0.1, "read calls")):
+        value = per_entry(c.syscalls, kind, g)
+        rows.append(dict(label="%s: %s of %s per entry" % (g.key, what, g.ours), group=g.key,
+                         value=value, limit=limit, verdict=verdict(value, limit), note="syscalls",
+                         compared=per_entry(twin.syscalls, kind, g)
+                         if twin is not None and twin.syscalls is not None else None))
+    return rows
 
 
 def target_value(groups: dict, t: Target, compared: bool = False):
@@ -597,19 +711,24 @@ def print_tables(groups: dict, results: dict) -> None:
         ours = g.get(g.ours).median()
         print()
         print(g.title)
-        print("  %-32s %9s %9s %9s %10s %12s" % ("contender", "median s", "min", "max", "peak MiB",
-                                                  "ours / this"))
+        print("  %-32s %9s %9s %9s %8s %10s %12s" % ("contender", "median s", "min", "max",
+                                                       "kernel s", "peak MiB", "ours / this"))
         for c in g.contenders:
             if c.failure:
                 print("  %-32s FAILED: %s" % (c.label, c.failure))
                 continue
             med = c.median()
-            print("  %-32s %9.3f %9.3f %9.3f %10.1f %12.3f" % (
-                c.label, med, min(c.times), max(c.times), c.peak_rss / MIB,
-                ours / med if ours else float("nan")))
+            print("  %-32s %9.3f %9.3f %9.3f %8.2f %10.1f %12.3f" % (
+                c.label, med, min(c.times), max(c.times), statistics.median(c.system_times),
+                c.peak_rss / MIB, ours / med if ours else float("nan")))
         note = names_output_note(g)
         if note:
             print("  " + note)
+        counted = [c for c in g.contenders if c.syscalls is not None]
+        if counted:
+            print("  system calls per entry (strace -f -c, one more run of each, every thread):")
+            for c in counted:
+                print("    %-30s %s" % (c.label, syscall_text(c.syscalls, g)))
     print()
     print("targets (ratios of medians in this run; memory rows: peak against the bound)")
     compared = any(row["compared"] is not None for row in results["targets"])
@@ -621,6 +740,9 @@ def print_tables(groups: dict, results: dict) -> None:
             "%.3f" % row["value"] if row["value"] is not None else "-", row["verdict"],
             " %8.3f %s" % (row["compared"], verdict(row["compared"], row["limit"]))
             if row["compared"] is not None else "")).rstrip())
+        if "peak_rss" in row:
+            print("    peak %.1f MiB%s" % (row["peak_rss"] / MIB, "; compared %.1f MiB" % (
+                row["compared_peak_rss"] / MIB) if row.get("compared_peak_rss") else ""))
 
 
 def thread_counts() -> dict:
@@ -659,7 +781,8 @@ def collect(groups: dict, reps: int, scale: str, machine: dict) -> dict:
         results["groups"][g.key] = dict(
             title=g.title, ours=g.ours, facts=g.facts, names_output=names_output_note(g),
             contenders=[dict(label=c.label, command=c.argv, times=c.times, median=c.median(),
-                             peak_rss=c.peak_rss, failure=c.failure) for c in g.contenders])
+                             system_times=c.system_times, peak_rss=c.peak_rss,
+                             syscalls=c.syscalls, failure=c.failure) for c in g.contenders])
     for t in TARGETS:
         g = groups.get(t.group)
         if g is None or any(g.get(label) is None for label in [t.ours] + t.against):
@@ -676,7 +799,9 @@ def collect(groups: dict, reps: int, scale: str, machine: dict) -> dict:
                 twin = next((r for r in rows if r["label"] == row["label"].replace(
                     g.ours, g.ours + COMPARED, 1) and r is not row), None)
                 row["compared"] = twin["value"] if twin else None
+                row["compared_peak_rss"] = twin["peak_rss"] if twin else None
                 results["targets"].append(row)
+        results["targets"] += syscall_rows(g)
     return results
 
 
@@ -691,13 +816,17 @@ def add_compared(group: Group, bins: dict, other: dict) -> None:
         group.contenders.insert(group.contenders.index(c) + 1, twin)
 
 
+# The workload that a group of --only other than a workload's own name times.
+WORKLOAD_OF = {"pack": "assets"}
+
+
 def main(argv) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", required=True, help="the generated workloads")
     parser.add_argument("--bin-dir", required=True, help="holds Packrift and Glazemill")
-    parser.add_argument("--tools-dir", required=True, help="holds inflate_floor")
+    parser.add_argument("--tools-dir", required=True, help="holds inflate_floor and floor")
     parser.add_argument("--reps", type=int, default=5)
-    parser.add_argument("--only", default="assets,names,textures,harvest")
+    parser.add_argument("--only", default="assets,pack,names,textures,harvest")
     parser.add_argument("--results", help="where JSON and chart go (default DATA/results)")
     parser.add_argument("--name", help="the results' file name stem (default bench-SCALE)")
     parser.add_argument("--wine-bin-dir",
@@ -719,16 +848,21 @@ def main(argv) -> int:
         parser.error("%s not found in %s" % (name, directory))
 
     bins = dict(Packrift=find(args.bin_dir, "Packrift"), Glazemill=find(args.bin_dir, "Glazemill"),
-                inflate_floor=find(args.tools_dir, "inflate_floor"))
+                inflate_floor=find(args.tools_dir, "inflate_floor"),
+                floor=find(args.tools_dir, "floor"))
     if args.wine_bin_dir:
         bins["Packrift.exe"] = find(args.wine_bin_dir, "Packrift.exe")
     workloads = [w for w in args.only.split(",") if w]
-    with open(os.path.join(data, workloads[0], "stamp.json")) as f:
+    # The pack group packs the assets' tree.
+    with open(os.path.join(data, WORKLOAD_OF.get(workloads[0], workloads[0]), "stamp.json")) as f:
         scale = json.load(f)["scale"]
-    scratch = os.path.join(data, "scratch")
+    # On the workloads' file system, and the run's own: two runs may share
+    # the workloads.
+    scratch = os.path.join(data, "scratch-%d" % os.getpid())
     groups = {}
     for workload in workloads:
-        made = {"assets": lambda: [assets_group(data, bins, scratch), pack_group(data, bins)],
+        made = {"assets": lambda: [assets_group(data, bins, scratch)],
+                "pack": lambda: [pack_group(data, bins)],
                 "names": lambda: names_groups(data, bins),
                 "textures": lambda: [textures_group(data, bins)],
                 "harvest": lambda: harvest_groups(data, bins, scratch)}[workload]()
@@ -746,6 +880,7 @@ def main(argv) -> int:
     for g in groups.values():
         print("== %s" % g.title, file=sys.stderr)
         run_group(g, args.reps, scratch)
+        count_syscalls(g, scratch)
     shutil.rmtree(scratch, ignore_errors=True)
 
     results = collect(groups, args.reps, scale, machine)

@@ -2,13 +2,13 @@
 # run.sh: the benchmark in one command.
 #
 #   bash bench/run.sh [--scale quick|full] [--reps N]
-#                     [--only assets,names,textures,harvest] [--seed N]
+#                     [--only assets,pack,names,textures,harvest] [--seed N]
 #                     [--dir DIR] [--bin-dir DIR] [--results DIR] [--name STEM]
 #                     [--no-wine] [--wine-bin-dir DIR]
 #                     [--compare-bin-dir DIR] [--compare-wine-bin-dir DIR]
 #
 # Installs with apt-get what it needs (as root), builds Packrift, Glazemill
-# and the inflate-only floor program (Release, build/bench) and, when the
+# and the two floor programs (Release, build/bench) and, when the
 # MinGW cross compiler and wine are installed, the Windows build
 # (build/bench-windows), whose Packrift runs on the assets under wine;
 # generates the seeded workloads outside the repository (DIR, by default
@@ -29,7 +29,7 @@ cd "$PG_ROOT"
 
 SCALE=quick
 REPS=
-ONLY=assets,names,textures,harvest
+ONLY=assets,pack,names,textures,harvest
 SEED=5111
 DIR=
 BIN_DIR=
@@ -77,15 +77,15 @@ PYTHON=/usr/bin/python3
 JOBS=$(($(nproc) < 6 ? $(nproc) : 6))
 
 pg_install run.sh cmake ninja-build g++ zlib1g-dev libdeflate-dev python3 python3-pil \
-  unzip zip pigz libarchive-tools tar coreutils imagemagick time
+  unzip zip pigz libarchive-tools tar coreutils imagemagick time strace
 # The chart prefers matplotlib and falls back to Pillow.
 if [[ $(id -u) -eq 0 ]]; then
   pg_install run.sh python3-matplotlib ||
     echo "run.sh: python3-matplotlib not installed; the chart is drawn with Pillow"
 fi
 
-# The floor program is always built; the programs unless --bin-dir names others.
-BUILT=(inflate_floor)
+# The floor programs are always built; the programs unless --bin-dir names others.
+BUILT=(inflate_floor floor)
 [[ -n $BIN_DIR ]] || { BIN_DIR=build/bench; BUILT+=(Packrift Glazemill); }
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_BUILD_TESTS=OFF \
   -DPG_BUILD_BENCH=ON >/dev/null
@@ -114,7 +114,9 @@ if [[ -n $WINE_BIN_DIR ]]; then
   trap 'wineserver -k 2>/dev/null || true' EXIT
 fi
 
-"$PYTHON" bench/generate.py --dir "$DIR" --scale "$SCALE" --seed "$SEED" --only "$ONLY"
+# The pack group packs the assets' tree: it needs the assets workload.
+WORKLOADS=$(tr , '\n' <<<"$ONLY" | sed 's/^pack$/assets/' | sort -u | paste -sd,)
+"$PYTHON" bench/generate.py --dir "$DIR" --scale "$SCALE" --seed "$SEED" --only "$WORKLOADS"
 "$PYTHON" bench/driver.py --data "$DIR" --bin-dir "$BIN_DIR" --tools-dir build/bench \
   --reps "$REPS" --only "$ONLY" ${RESULTS:+--results "$RESULTS"} ${NAME:+--name "$NAME"} \
   ${WINE_BIN_DIR:+--wine-bin-dir "$WINE_BIN_DIR"} ${COMPARE:+--compare-bin-dir "$COMPARE"} \
