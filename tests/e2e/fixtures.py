@@ -197,6 +197,15 @@ def vsa(entries=(), entry_count: Optional[int] = None, cut: Optional[int] = None
     return bytes(out if cut is None else out[:cut])
 
 
+def script_bytes(strings) -> bytes:
+    """Script bytes holding one zero-ended string record per string."""
+    body = b""
+    for text in strings:
+        record = text.encode() + b"\0"
+        body += (len(record) + 2).to_bytes(2, "little") + record + b"\xff"
+    return b"\x01" + body
+
+
 def name_file_bytes(lines, newline: bytes = b"\n", final_newline: bool = True) -> bytes:
     """The bytes of a name file holding `lines`, each ended by `newline`."""
     body = newline.join(as_bytes(line) for line in lines)

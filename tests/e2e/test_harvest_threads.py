@@ -5,16 +5,7 @@ archive that the walk reads after it was written to."""
 
 import pytest
 
-from fixtures import Entry, name_file_bytes, vt7a, write_file
-
-
-def script(strings):
-    """Script bytes holding one zero-ended string record per string."""
-    body = b""
-    for text in strings:
-        record = text.encode() + b"\0"
-        body += (len(record) + 2).to_bytes(2, "little") + record + b"\xff"
-    return b"\x01" + body
+from fixtures import Entry, name_file_bytes, script_bytes as script, vt7a, write_file
 
 
 # Scripts in a globals folder: each string gives over two hundred names, so

@@ -13,18 +13,9 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import Entry, name_file_bytes, vt7a, write_file
+from fixtures import Entry, name_file_bytes, script_bytes as script, vt7a, write_file
 
 THREADS = ["4", "16"]
-
-
-def script(strings):
-    """Script bytes holding one zero-ended string record per string."""
-    body = b""
-    for text in strings:
-        record = text.encode() + b"\0"
-        body += (len(record) + 2).to_bytes(2, "little") + record + b"\xff"
-    return b"\x01" + body
 
 
 def location(graphics):
