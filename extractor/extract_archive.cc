@@ -334,16 +334,9 @@ void LoadTogether(const TEntrySource& archive, size_t first, std::vector<size_t>
 void MakeLone(const TEntrySource& archive, size_t index, TLoadedEntry* loaded) {
   platform::File out;
   if (archive.lone.CreateNew(&out, loaded->name()) != ConfinedFolder::Outcome::kCreated) return;
-  platform::ClearLastError();
-  bool written = loaded->data.size() == 0 || out.Write(loaded->data.data(), loaded->data.size());
-  std::string reason = written ? std::string() : platform::LastErrorText();
-  // A close that fails can lose what the write handed over.
-  bool closed = out.Close();
-  if (!closed && written) reason = platform::LastErrorText();
-  loaded->made =
-      written && closed ? TLoadedEntry::Made::kWritten : TLoadedEntry::Made::kWriteFailed;
+  bool written = WriteAndClose(&out, loaded->data, &loaded->failure_reason);
+  loaded->made = written ? TLoadedEntry::Made::kWritten : TLoadedEntry::Made::kWriteFailed;
   loaded->made_size = loaded->data.size();
-  loaded->failure_reason = std::move(reason);
   if (loaded->made == TLoadedEntry::Made::kWritten && archive.lone.LoneHarvest(index)) {
     // Its location file is written by no entry: what the worker reads of it
     // is what the calling thread would read.

@@ -9,16 +9,15 @@
 
 namespace packrift {
 
-namespace {
-
-// Writes |data| into |file| and closes it; false when either failed (a close
-// that fails can lose what the write handed over).
-bool WriteAndClose(platform::File* file, const TBuffer& data) {
+bool WriteAndClose(platform::File* file, const TBuffer& data, std::string* reason) {
+  platform::ClearLastError();
   bool written = data.size() == 0 || file->Write(data.data(), data.size());
-  return file->Close() && written;
+  if (!written) *reason = platform::LastErrorText();
+  // A close that fails can lose what the write handed over.
+  bool closed = file->Close();
+  if (!closed && written) *reason = platform::LastErrorText();
+  return written && closed;
 }
-
-}  // namespace
 
 WriteBehind::WriteBehind(unsigned threads, int max_writes, uint64_t max_bytes)
     : max_writes_(max_writes), max_bytes_(max_bytes) {
@@ -73,10 +72,10 @@ void WriteBehind::Hold(std::string text, LineKind kind) {
 void WriteBehind::Write(std::unique_ptr<platform::File> file, TBuffer data, std::string path) {
   uint64_t size = data.size();
   if (threads_.empty()) {
-    platform::ClearLastError();
-    if (!WriteAndClose(file.get(), data)) {
-      // Asked before the line is printed, so that the reason is the write's.
-      std::string reason = platform::LastErrorText();
+    // The reason is taken before the line is printed, so that it is the
+    // write's.
+    std::string reason;
+    if (!WriteAndClose(file.get(), data, &reason)) {
       Line("    write error", true);
       SayFailureReason(kNotWrittenCause, path, reason);
     } else {
@@ -173,9 +172,8 @@ void WriteBehind::Work() {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     mutex_.Unlock();
-    platform::ClearLastError();
-    bool written = WriteAndClose(task.file.get(), task.data);
-    std::string reason = written ? std::string() : platform::LastErrorText();
+    std::string reason;
+    bool written = WriteAndClose(task.file.get(), task.data, &reason);
     uint64_t size = task.data.size();
     task.data = TBuffer();
     task.file.reset();

@@ -27,6 +27,11 @@
 
 namespace packrift {
 
+// Writes |data| into |file| and closes it, on any thread; false when either
+// failed, with the system's reason (of the write, else of the close) in
+// |*reason|.
+bool WriteAndClose(platform::File* file, const TBuffer& data, std::string* reason);
+
 // Made and used by the thread that prints the entries; its writers touch
 // only the tasks handed to them and the members guarded by mutex_.
 class WriteBehind {
